@@ -1,0 +1,121 @@
+// AIFF header and block reading.
+#include "sound/aiff.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "sound/byte_order.h"
+#include "sound/chunk_walk.h"
+#include "sound/extended_float.h"
+#include "sound/file_io.h"
+#include "sound/pcm_block.h"
+#include "sound/stream_geometry.h"
+
+namespace vz {
+namespace {
+
+constexpr std::uint32_t kCommonFieldBytes = kCommonChunkBytes - 8;
+constexpr std::uint32_t kSoundFieldBytes = kSoundChunkBytes - 8;
+
+struct Common {
+  std::int16_t channels;
+  std::int32_t frames;
+  std::int16_t sampleBits;
+  double rate;
+};
+
+// Finds the chunk `id` from `at` on; false when the file ends first.
+bool FindChunk(std::FILE* file, std::int64_t at, const char* id, ChunkHead* head) {
+  while (ReadChunkHead(file, at, ByteOrder::kBig, head)) {
+    if (head->Is(id)) return true;
+    at = NextChunkPosition(file, *head);
+  }
+  return false;
+}
+
+OSErr ReadForm(std::FILE* file) {
+  std::uint8_t form[kFormChunkBytes];
+  if (!SeekTo(file, 0) || !ReadExactly(file, form, sizeof form)) return kEndOfFile;
+  if (std::memcmp(form, "FORM", 4) != 0) return kUnknownFileType;
+  if (std::memcmp(form + 8, "AIFC", 4) == 0) return kAIFCRefused;
+  if (std::memcmp(form + 8, "AIFF", 4) != 0) return kUnsupportedFileType;
+  return kNoErr;
+}
+
+OSErr ReadCommon(std::FILE* file, const ChunkHead& head, Common* common) {
+  std::uint8_t b[kCommonFieldBytes];
+  if (head.size < kCommonFieldBytes) return kDataCorrupted;
+  if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
+  common->channels = static_cast<std::int16_t>(LoadBE16(b));
+  common->frames = static_cast<std::int32_t>(LoadBE32(b + 2));
+  common->sampleBits = static_cast<std::int16_t>(LoadBE16(b + 6));
+  common->rate = BigEndianX80ToDouble(b + 8);
+  if (common->sampleBits <= 0 || common->sampleBits > kMaxAiffSampleBits) {
+    return kUnsupportedFileType;
+  }
+  if (common->channels <= 0) return kUnsupportedFileType;
+  if (common->frames < 0) return kDataCorrupted;
+  return kNoErr;
+}
+
+}  // namespace
+
+OSErr ReadAIFHeader(SoundInfo* s) {
+  std::FILE* file = s->File.get();
+  const std::int64_t size = SeekToEnd(file);
+  if (size < 0) return kEndOfFile;
+  s->FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxFileBytes));
+  if (s->FileSize < kAiffMinFileBytes) return kEndOfFile;
+  OSErr err = ReadForm(file);
+  if (err) return err;
+
+  ChunkHead comm;
+  if (!FindChunk(file, kFormChunkBytes, "COMM", &comm)) return kEndOfFile;
+  Common common;
+  err = ReadCommon(file, comm, &common);
+  if (err) return err;
+  if (!(common.rate >= kMinRateHz)) return kDataCorrupted;
+
+  // The sound data counts only after the common chunk.
+  ChunkHead ssnd;
+  if (!FindChunk(file, NextChunkPosition(file, comm), "SSND", &ssnd)) return kDataCorrupted;
+  std::uint8_t fields[kSoundFieldBytes];
+  if (!SeekTo(file, ssnd.dataStart) || !ReadExactly(file, fields, sizeof fields)) {
+    return kDataCorrupted;
+  }
+  const std::uint32_t offset = LoadBE32(fields);
+  const std::int64_t dataStart = ssnd.dataStart + kSoundFieldBytes + offset;
+  if (dataStart > s->FileSize) return kDataCorrupted;
+  // A writer that never finished the file leaves the length 0 or all ones.
+  const bool unfinished = ssnd.size == 0 || ssnd.size == 0xFFFFFFFFu;
+  const std::int64_t ssndEnd = unfinished ? s->FileSize : ssnd.dataStart + ssnd.size;
+
+  s->sd.numChannels = common.channels;
+  s->sd.sampleSize = common.sampleBits > 8 ? 16 : 8;
+  s->FramesInSound = s->FramesRemaining = common.frames;
+  s->FramesDone = s->FramesInBuffer = 0;
+  err = SetStreamGeometry(s, common.rate, s->sd.sampleSize / 8);
+  if (err) return err;
+  s->FilePos = static_cast<std::int32_t>(dataStart);
+  // The header's frame count is authoritative: what follows it is not sound.
+  s->DataEnd = std::min(ssndEnd, dataStart + std::int64_t{common.frames} * s->BytesPerFrame);
+  s->CRC = 0;
+  s->Offset = static_cast<std::int32_t>(offset);
+  s->BlockSize = static_cast<std::int32_t>(LoadBE32(fields + 4));
+  s->psyModel = 0;
+  return SeekTo(file, s->FilePos) ? kNoErr : kEndOfFile;
+}
+
+OSErr ReadAIFBlock(SoundInfo* s) {
+  const OSErr err = ReadPCMBlock(s);
+  if (s->FramesRemaining == 0) s->FramesInSound = s->FramesDone;
+  if (s->sd.sampleSize == 16) {
+    std::uint8_t* p = s->Buffer.get();
+    const std::int32_t bytes = s->FramesInBuffer * s->BytesPerFrame;
+    for (std::int32_t i = 0; i + 1 < bytes; i += 2) std::swap(p[i], p[i + 1]);
+  }
+  return err;
+}
+
+}  // namespace vz

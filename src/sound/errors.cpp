@@ -1,0 +1,53 @@
+// One table from code to message; codes not in it have no text.
+#include "sound/errors.h"
+
+#include <cstdio>
+
+#include "platform/report.h"
+
+namespace vz {
+namespace {
+
+struct CodeMessage {
+  OSErr code;
+  const char* message;
+};
+
+constexpr CodeMessage kMessages[] = {
+    {kOutOfMemory, "Out of memory"},
+    {kFileNotFound, "File not Found"},
+    {kEndOfFile, "End of File"},
+    {kIOError, "I/O Error"},
+    {kSoundOutputBusy, "Sound output busy"},
+    {kBadSystemParameter, "Bad System parameter"},
+    {kProgramBug, "A program bug was encountered"},
+    {kCantRunHere, "Can't run on this machine"},
+    {kNotImplemented, "Function not implemented"},
+    {kUnsupportedFileType, "Unsupported file type"},
+    {kUnknownFileType, "Unknown file type"},
+    {kDataCorrupted, "Data File is corrupted"},
+    {kTypeMismatchesExtension, "File type does not match Extension"},
+    {kBadCompressedRecord, "Compressed record improperly coded"},
+    {kOutOfDiskSpace, "Out of disk space"},
+};
+
+constexpr const char* kNoText = "No text available";
+
+}  // namespace
+
+const char* ErrorMessage(OSErr num) {
+  for (const CodeMessage& entry : kMessages) {
+    if (entry.code == num) return entry.message;
+  }
+  return kNoText;
+}
+
+std::string ErrorReportText(OSErr num) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Sorry, error # %d occurred.\n%s", num, ErrorMessage(num));
+  return text;
+}
+
+void error(OSErr num) { ShowReport("Oops", ErrorReportText(num)); }
+
+}  // namespace vz

@@ -1,0 +1,47 @@
+// The system's error codes, their messages and the single report path.
+// Operations return a code (0 = success); whoever started the work reports it
+// once through error().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vz {
+
+using OSErr = std::int16_t;
+
+// File and memory conditions are negative; the system's own start at 666;
+// small positive codes come from the audio device.
+inline constexpr OSErr kNoErr = 0;
+inline constexpr OSErr kOutOfMemory = -108;
+inline constexpr OSErr kFileNotFound = -43;
+inline constexpr OSErr kSeekToEndFailed = -40;
+inline constexpr OSErr kEndOfFile = -39;
+inline constexpr OSErr kNoFreeName = -37;
+inline constexpr OSErr kIOError = -36;
+inline constexpr OSErr kCannotCreateOutput = -45;
+inline constexpr OSErr kRecordWriteShort = -34;
+inline constexpr OSErr kSeekFailed = -1;
+inline constexpr OSErr kSoundOutputBusy = 4;
+inline constexpr OSErr kBadSystemParameter = 11;
+inline constexpr OSErr kProgramBug = 666;
+inline constexpr OSErr kCantRunHere = 668;
+inline constexpr OSErr kNotImplemented = 670;
+inline constexpr OSErr kUnsupportedFileType = 672;
+inline constexpr OSErr kUnknownFileType = 673;
+inline constexpr OSErr kDataCorrupted = 674;
+inline constexpr OSErr kTypeMismatchesExtension = 675;
+inline constexpr OSErr kBadCompressedRecord = 676;
+inline constexpr OSErr kOutOfDiskSpace = 678;
+inline constexpr OSErr kAIFCRefused = 682;
+
+// The message of a code, or "No text available" when it has none.
+const char* ErrorMessage(OSErr num);
+
+// "Sorry, error # N occurred.\n" followed by the message.
+std::string ErrorReportText(OSErr num);
+
+// Shows the report titled "Oops" and returns once it has been dismissed.
+void error(OSErr num);
+
+}  // namespace vz

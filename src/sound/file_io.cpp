@@ -1,0 +1,29 @@
+// Byte-stream helpers with 64-bit positions.
+#include "sound/file_io.h"
+
+namespace vz {
+
+SharedFile OpenFile(const std::string& path, const char* mode) {
+  return SharedFile(std::fopen(path.c_str(), mode), FileCloser{});
+}
+
+bool ReadExactly(std::FILE* file, void* into, std::size_t bytes) {
+  return std::fread(into, 1, bytes, file) == bytes;
+}
+
+bool WriteExactly(std::FILE* file, const void* from, std::size_t bytes) {
+  return std::fwrite(from, 1, bytes, file) == bytes;
+}
+
+bool SeekTo(std::FILE* file, std::int64_t position) {
+  return position >= 0 && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+std::int64_t Tell(std::FILE* file) { return ftello(file); }
+
+std::int64_t SeekToEnd(std::FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  return ftello(file);
+}
+
+}  // namespace vz

@@ -1,0 +1,27 @@
+// Byte-stream helpers over std::FILE with 64-bit positions, so a position or
+// length read from a hostile file is checked before it meets a 32-bit field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "sound/sound_info.h"
+
+namespace vz {
+
+// Files are limited to what the descriptor's signed 32-bit sizes can hold.
+inline constexpr std::int64_t kMaxFileBytes = INT32_MAX;
+
+SharedFile OpenFile(const std::string& path, const char* mode);
+
+// True when all `bytes` were read.
+bool ReadExactly(std::FILE* file, void* into, std::size_t bytes);
+bool WriteExactly(std::FILE* file, const void* from, std::size_t bytes);
+bool SeekTo(std::FILE* file, std::int64_t position);
+std::int64_t Tell(std::FILE* file);
+// Seeks to the end and reports the length; -1 when the seek fails.
+std::int64_t SeekToEnd(std::FILE* file);
+
+}  // namespace vz

@@ -1,0 +1,26 @@
+// Reading a block of stored frames, bounded by the sound data.
+#include "sound/pcm_block.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vz {
+
+OSErr ReadPCMBlock(SoundInfo* s) {
+  const std::int64_t wanted = std::int64_t{s->BytesPerFrame} * s->FramesPerBlock;
+  const std::int64_t left = std::max<std::int64_t>(s->DataEnd - s->FilePos, 0);
+  const auto asked = static_cast<std::size_t>(std::min(wanted, left));
+  const auto got = static_cast<std::int32_t>(std::fread(s->Buffer.get(), 1, asked, s->File.get()));
+
+  s->FilePos += got;
+  s->FramesInBuffer = got / s->BytesPerFrame;
+  s->FramesRemaining -= s->FramesInBuffer;
+  s->FramesDone += s->FramesInBuffer;
+  if (got == wanted) return kNoErr;
+
+  const OSErr code = s->FramesRemaining > 0 ? kEndOfFile : kNoErr;
+  s->FramesRemaining = 0;
+  return code;
+}
+
+}  // namespace vz

@@ -1,0 +1,28 @@
+// The driver's read loop, for tests.
+#include "support/read_stream.h"
+
+#include "sound/dispatch.h"
+#include "sound/errors.h"
+
+namespace vz::test {
+
+ReadResult ReadStream(const std::string& path) {
+  constexpr int kMaxBlocks = 1 << 20;
+  ReadResult r;
+  r.info.FilePath = path;
+  r.headerErr = ReadHeader(&r.info);
+  if (r.headerErr) return r;
+  while (r.info.FramesRemaining != 0 && r.blocks < kMaxBlocks) {
+    const OSErr err = ReadBlock(&r.info);
+    ++r.blocks;
+    const std::uint8_t* block = r.info.Buffer.get();
+    r.samples.insert(r.samples.end(), block, block + r.info.FramesInBuffer * r.info.BytesPerFrame);
+    if (err) {
+      r.blockErr = err;
+      break;
+    }
+  }
+  return r;
+}
+
+}  // namespace vz::test

@@ -1,0 +1,123 @@
+// Speed of the block codec on real 16-bit stereo music: every block of the
+// file (4412 frames at 44100 Hz), each channel coded with the parameters a
+// full search picks for it. Counters report samples per second.
+//
+//   build/bench/codec_bench [--benchmark_filter=...]
+// The file: $VEZAZI_BENCH_WAV, else the corpus music in the build folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec/block_codec.h"
+#include "sound/dispatch.h"
+
+namespace {
+
+struct Channel {
+  const std::int16_t* first;
+  std::int32_t frames;
+  int g, t;
+  std::vector<std::uint8_t> coded;
+};
+
+struct Music {
+  std::vector<std::vector<std::int16_t>> blocks;
+  std::vector<Channel> channels;
+  int nc = 0;
+  std::int64_t samples = 0;
+};
+
+std::string MusicPath() {
+  if (const char* path = std::getenv("VEZAZI_BENCH_WAV")) return path;
+  return VEZAZI_BENCH_DEFAULT_WAV;
+}
+
+// The smallest-coding (g, t) pair over every first- and second-order choice.
+void PickParameters(Channel& c, int nc) {
+  std::int32_t best = INT32_MAX;
+  for (int g = -15; g <= 16; ++g) {
+    for (int t = 1; t <= 7 && g != 0; ++t) {
+      const std::int32_t size = vz::tsDoKUV(c.first, c.frames, 16, g, t, nc);
+      if (size < best) best = size, c.g = g, c.t = t;
+    }
+  }
+}
+
+const Music& LoadMusic() {
+  static Music music = [] {
+    Music m;
+    vz::SoundInfo s;
+    s.FilePath = MusicPath();
+    if (vz::ReadHeader(&s) != 0 || s.sd.sampleSize != 16) {
+      std::fprintf(stderr, "cannot read 16-bit music from %s\n", s.FilePath.c_str());
+      std::exit(1);
+    }
+    m.nc = s.sd.numChannels;
+    while (s.FramesRemaining != 0 && vz::ReadBlock(&s) == 0 && s.FramesInBuffer == s.FramesPerBlock) {
+      const auto* first = reinterpret_cast<const std::int16_t*>(s.Buffer.get());
+      m.blocks.emplace_back(first, first + s.FramesInBuffer * m.nc);
+    }
+    for (const auto& block : m.blocks) {
+      for (int ch = 0; ch < m.nc; ++ch) {
+        Channel c{block.data() + ch, std::int32_t(block.size() / m.nc), 1, 1, {}};
+        PickParameters(c, m.nc);
+        c.coded.resize(vz::KuvMaxCodedBytes(c.frames, 16));
+        c.coded.resize(vz::sDoKUV(c.first, c.coded.data(), c.coded.size(), c.frames, 16, c.g, c.t, m.nc));
+        m.channels.push_back(std::move(c));
+        m.samples += c.frames;
+      }
+    }
+    return m;
+  }();
+  return music;
+}
+
+void Report(benchmark::State& state, const Music& m) {
+  state.counters["samples/s"] = benchmark::Counter(double(m.samples) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+void BM_tsDoKUV(benchmark::State& state) {
+  const Music& m = LoadMusic();
+  for (auto _ : state) {
+    for (const Channel& c : m.channels) {
+      benchmark::DoNotOptimize(vz::tsDoKUV(c.first, c.frames, 16, c.g, c.t, m.nc));
+    }
+  }
+  Report(state, m);
+}
+
+void BM_sDoKUV(benchmark::State& state) {
+  const Music& m = LoadMusic();
+  std::vector<std::uint8_t> out(vz::KuvMaxCodedBytes(m.channels[0].frames, 16));
+  for (auto _ : state) {
+    for (const Channel& c : m.channels) {
+      benchmark::DoNotOptimize(
+          vz::sDoKUV(c.first, out.data(), out.size(), c.frames, 16, c.g, c.t, m.nc));
+    }
+  }
+  Report(state, m);
+}
+
+void BM_sUnDoKUV(benchmark::State& state) {
+  const Music& m = LoadMusic();
+  std::vector<std::int16_t> out(m.channels[0].frames * m.nc);
+  for (auto _ : state) {
+    for (const Channel& c : m.channels) {
+      vz::sUnDoKUV(c.coded.data(), c.coded.size(), out.data(), c.frames, 16, c.g, c.t, m.nc);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state, m);
+}
+
+BENCHMARK(BM_tsDoKUV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sDoKUV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sUnDoKUV)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -56,58 +56,66 @@ class BitReader {
  public:
   BitReader(const std::uint8_t* data, std::size_t bytes) : data_(data), bytes_(bytes) {}
 
-  // The next N bits (1 to 57) as a two's-complement number, sign-extended.
+  // The next N bits (1 to 56) as a two's-complement number, sign-extended.
   std::int64_t getbits(int N) {
-    const std::int64_t value = static_cast<std::int64_t>(Window()) >> (64 - N);
-    bitPos_ += static_cast<std::uint64_t>(N);
+    if (count_ < N) Refill();
+    const std::int64_t value = static_cast<std::int64_t>(buffer_) >> (64 - N);
+    Consume(N);
     return value;
   }
 
-  // The next N bits (0 to 57) as an unsigned number.
+  // The next N bits (0 to 56) as an unsigned number.
   std::uint64_t GetUnsigned(int N) {
     if (N == 0) return 0;
-    const std::uint64_t value = Window() >> (64 - N);
-    bitPos_ += static_cast<std::uint64_t>(N);
+    if (count_ < N) Refill();
+    const std::uint64_t value = buffer_ >> (64 - N);
+    Consume(N);
     return value;
   }
 
   // Counts zero bits up to the next one bit, which it consumes; stops after
-  // `limit` + 1 zeros (at most 56) and then consumes only those.
+  // `limit` + 1 zeros (limit below 56) and then consumes only those.
   int CountZerosThenOne(int limit) {
-    const int zeros = std::countl_zero(Window());
+    if (count_ <= limit + 1) Refill();
+    const int zeros = std::countl_zero(buffer_);
     if (zeros > limit) {
-      bitPos_ += static_cast<std::uint64_t>(limit + 1);
+      Consume(limit + 1);
       return limit + 1;
     }
-    bitPos_ += static_cast<std::uint64_t>(zeros + 1);
+    Consume(zeros + 1);
     return zeros;
   }
 
  private:
-  // The next 64 bits, left-aligned; at least 57 of them are real stream bits
-  // (or zeros beyond the data).
-  std::uint64_t Window() const {
-    const std::uint64_t byte = bitPos_ >> 3;
-    std::uint64_t word = 0;
-    if (byte + 8 <= bytes_) {
-      std::memcpy(&word, data_ + byte, 8);
-      word = ToBigEndian(word);
-    } else {
-      for (std::uint64_t i = 0; i < 8 && byte + i < bytes_; ++i) {
-        word |= std::uint64_t{data_[byte + i]} << (56 - 8 * i);
-      }
-    }
-    return word << (bitPos_ & 7);
+  void Consume(int N) {
+    buffer_ <<= N;
+    count_ -= N;
   }
 
-  static std::uint64_t ToBigEndian(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
-    return word;
+  // Tops the buffer up to at least 56 bits. Bits below the counted ones are
+  // always the stream's own bits or zeros, so loading the same byte twice
+  // ORs in the same bits.
+  void Refill() {
+    if (next_ + 8 <= bytes_) {
+      std::uint64_t word;
+      std::memcpy(&word, data_ + next_, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      buffer_ |= word >> count_;
+      const int bytes = (63 - count_) >> 3;
+      next_ += static_cast<std::uint64_t>(bytes);
+      count_ += bytes * 8;
+      return;
+    }
+    for (; count_ <= 56; count_ += 8, ++next_) {
+      if (next_ < bytes_) buffer_ |= std::uint64_t{data_[next_]} << (56 - count_);
+    }
   }
 
   const std::uint8_t* data_;
   std::uint64_t bytes_;
-  std::uint64_t bitPos_ = 0;
+  std::uint64_t next_ = 0;    // next byte to load
+  std::uint64_t buffer_ = 0;  // the next count_ bits, left-aligned
+  int count_ = 0;
 };
 
 }  // namespace vz

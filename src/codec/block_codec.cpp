@@ -37,23 +37,25 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
 
 std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
-// Width state shared by encoder and decoder: w and e = -2^(w-1) move together.
-struct Width {
-  int w;
-  std::int64_t e;
-  explicit Width(int width) : w(width), e(-(std::int64_t{1} << (width - 1))) {}
-  void Widen(int bits) {
-    w += bits;
-    e *= std::int64_t{1} << bits;
-  }
-  // After every value: one bit narrower when the value was small for it.
-  void Narrow(const CoderParams& p, std::int64_t magnitude) {
-    if (w > p.floor && (e >> p.t) < -magnitude) {
-      --w;
-      e /= 2;
-    }
-  }
-};
+// Bits a magnitude needs: 0 for 0. A value fits width w when this is below w.
+int BitLength(std::int64_t magnitude) {
+  // 2|m|+1 is never 0, so this is one bit-scan with no zero test.
+  return 63 - __builtin_clzll(static_cast<std::uint64_t>(magnitude) << 1 | 1);
+}
+
+// The escape value of width w: -2^(w-1), the most negative w-bit number.
+std::int64_t Escape(int w) { return -(std::int64_t{1} << (w - 1)); }
+
+// After every value the width narrows by one bit when the value was small
+// for it: when |code| < 2^(w-1-t), or, once t reaches w, only for a zero;
+// never below the floor. Written with the value's bit length, which does
+// not depend on w, so the loop carries only a compare and a subtract.
+// Bitwise, not short-circuit, operators: whether it narrows is a coin toss
+// on real sound, and a branch there mispredicts half the time.
+int Narrowed(const CoderParams& p, int w, int bitLength) {
+  const int small = (bitLength == 0) | (bitLength + p.t + 1 <= w);
+  return w - (small & (w > p.floor));
+}
 
 class BitCounter {
  public:
@@ -71,68 +73,125 @@ void PutRunLength(Sink& out, std::uint32_t v) {
   out.dputbits(v, k + 1);
 }
 
+// A value that does not fit the current width: escapes widen by one bit,
+// and after an escape a jump word widens by n.
 template <class Sink>
-void PutValue(Sink& out, const CoderParams& p, Width& width, bool& expand, std::int64_t code) {
-  const std::int64_t magnitude = Magnitude(code);
-  for (;;) {
-    const std::int64_t half = -width.e;  // 2^(w-1)
-    if (magnitude < half || width.w >= p.m) {
-      out.dputbits(code, width.w);
-      expand = false;
-      return;
-    }
-    if (!expand) {
-      expand = true;
-      out.dputbits(width.e, width.w);
-      width.Widen(1);
-      continue;
-    }
-    int n = 1;
-    while (magnitude >= (half << n)) ++n;
-    if (n >= 2) {
-      expand = false;
-      const std::int64_t jump = width.e / 2 + (n - 2);
-      if (Magnitude(jump) < half / 2) {
-        out.dputbits(jump, width.w);
-        width.Widen(n);
-        continue;
+void PutWideValue(Sink& out, const CoderParams& p, int& w, bool& expand, std::int64_t code,
+                  int bitLength) {
+  while (bitLength >= w && w < p.m) {
+    const std::int64_t escape = Escape(w);
+    if (expand) {
+      const int n = bitLength - w + 1;  // smallest n with |code| < 2^(w-1+n)
+      if (n >= 2) {
+        expand = false;
+        const std::int64_t jump = escape / 2 + (n - 2);
+        if (Magnitude(jump) < -escape / 2) {
+          out.dputbits(jump, w);
+          w += n;
+          continue;
+        }
       }
+    } else {
+      expand = true;
     }
-    out.dputbits(width.e, width.w);
-    width.Widen(1);
+    out.dputbits(escape, w);
+    ++w;
+  }
+  out.dputbits(code, w);
+  expand = false;
+}
+
+// The encoder works in two passes over chunks of a channel: first the
+// residuals and the bits each needs, which depend only on the samples and
+// the predictor; then the walk that turns them into code words, which is
+// all that a size-only trial has to repeat.
+constexpr std::int32_t kChunkSamples = 512;
+
+struct Residuals {
+  std::int32_t code[kChunkSamples];
+  std::uint8_t bits[kChunkSamples];  // BitLength of |code|
+};
+
+struct PredictorState {
+  std::uint32_t last = 0;
+  std::uint32_t lastDiff = 0;
+};
+
+template <class Sample, bool kSecondOrder>
+void TakeResiduals(const Sample* in, std::int32_t count, int nc, PredictorState& state,
+                   Residuals& out) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto sample = static_cast<std::uint32_t>(in[std::ptrdiff_t{i} * nc]);
+    const std::uint32_t diff = state.last - sample;
+    state.last = sample;
+    std::uint32_t residual = diff;
+    if constexpr (kSecondOrder) {
+      residual = state.lastDiff - diff;
+      state.lastDiff = diff;
+    }
+    // Reduced modulo 2^m and sign-extended.
+    const std::int64_t code = static_cast<Sample>(residual);
+    out.code[i] = static_cast<std::int32_t>(code);
+    out.bits[i] = static_cast<std::uint8_t>(BitLength(Magnitude(code)));
   }
 }
 
-// The residual of m bits, sign-extended.
-template <class Sample>
-std::int64_t Wrap(std::uint32_t residual) {
-  return static_cast<Sample>(residual);
+struct WalkState {
+  int w;
+  bool expand = false;
+  std::int32_t run = 0;
+};
+
+template <class Sink>
+void PutCodeWords(const Residuals& r, std::int32_t count, const CoderParams& params,
+                  WalkState& state, Sink& sink) {
+  // Locals, not the references: the byte array aliases everything, and the
+  // state would otherwise go through memory on every sample.
+  WalkState s = state;
+  Sink out = sink;
+  const CoderParams p = params;
+  int w = s.w;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const int bitLength = r.bits[i];
+    if (bitLength == 0) {
+      if (++s.run > rtrig) continue;  // absorbed into the run
+    } else {
+      if (s.run >= rtrig) PutRunLength(out, static_cast<std::uint32_t>(s.run - rtrig + 1));
+      s.run = 0;
+    }
+    if (bitLength < w || w >= p.m) {
+      out.dputbits(r.code[i], w);
+      s.expand = false;
+    } else {
+      PutWideValue(out, p, w, s.expand, r.code[i], bitLength);
+    }
+    w = Narrowed(p, w, bitLength);
+  }
+  s.w = w;
+  state = s;
+  sink = out;
+}
+
+template <class Sample, bool kSecondOrder, class Sink>
+void EncodeOrder(const Sample* in, std::int32_t nv, const CoderParams& params, Sink& out) {
+  const CoderParams p = params;
+  PredictorState predictor;
+  WalkState walk{p.InitialWidth()};
+  Residuals chunk;
+  for (std::int32_t done = 0; done < nv; done += kChunkSamples) {
+    const std::int32_t count = std::min(kChunkSamples, nv - done);
+    TakeResiduals<Sample, kSecondOrder>(in + std::ptrdiff_t{done} * p.nc, count, p.nc, predictor,
+                                        chunk);
+    PutCodeWords(chunk, count, p, walk, out);
+  }
 }
 
 template <class Sample, class Sink>
 void Encode(const Sample* in, std::int32_t nv, const CoderParams& p, Sink& out) {
-  Width width(p.InitialWidth());
-  bool expand = false;
-  std::int32_t run = 0;
-  std::uint32_t last = 0, lastDiff = 0;
-  for (std::int32_t i = 0; i < nv; ++i) {
-    const auto sample = static_cast<std::uint32_t>(in[std::ptrdiff_t{i} * p.nc]);
-    const std::uint32_t diff = last - sample;
-    last = sample;
-    std::uint32_t residual = diff;
-    if (p.second) {
-      residual = lastDiff - diff;
-      lastDiff = diff;
-    }
-    const std::int64_t code = Wrap<Sample>(residual);
-    if (code == 0) {
-      if (++run > rtrig) continue;  // absorbed into the run
-    } else {
-      if (run >= rtrig) PutRunLength(out, static_cast<std::uint32_t>(run - rtrig + 1));
-      run = 0;
-    }
-    PutValue(out, p, width, expand, code);
-    width.Narrow(p, Magnitude(code));
+  if (p.second) {
+    EncodeOrder<Sample, true>(in, nv, p, out);
+  } else {
+    EncodeOrder<Sample, false>(in, nv, p, out);
   }
 }
 
@@ -156,7 +215,7 @@ struct CompareSamples {
 
 template <class Output>
 OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) {
-  Width width(p.InitialWidth());
+  int w = p.InitialWidth();
   bool expand = false;
   std::int32_t run = 0;
   std::uint32_t firstDiff = 0, last = 0;
@@ -169,16 +228,17 @@ OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) 
   };
 
   while (done < nv) {
-    const std::int64_t code = in.getbits(width.w);
-    if (code == width.e && width.w < p.m) {
+    const std::int64_t code = in.getbits(w);
+    const std::int64_t escape = Escape(w);
+    if (code == escape && w < p.m) {
       expand = true;
-      width.Widen(1);
+      ++w;
       continue;
     }
-    if (expand && Magnitude(code) < -width.e / 2) {
-      const std::int64_t bits = code - width.e / 2 + 2;
-      if (width.w + bits > p.m + 1) break;  // no encoder jumps that far
-      width.Widen(static_cast<int>(bits));
+    if (expand && Magnitude(code) < -escape / 2) {
+      const std::int64_t bits = code - escape / 2 + 2;
+      if (w + bits > p.m + 1) break;  // no encoder jumps that far
+      w += static_cast<int>(bits);
       expand = false;
       continue;
     }
@@ -189,17 +249,18 @@ OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) 
       if (!emit(0)) return kBadCompressedRecord;
     } else {
       const int k = in.CountZerosThenOne(kMaxRunPrefixZeros);
-      std::int64_t zeros = k > kMaxRunPrefixZeros
-                               ? kLongRun
-                               : (std::int64_t{1} << k) + static_cast<std::int64_t>(in.GetUnsigned(k));
+      std::int64_t zeros =
+          k > kMaxRunPrefixZeros
+              ? kLongRun
+              : (std::int64_t{1} << k) + static_cast<std::int64_t>(in.GetUnsigned(k));
       for (; zeros > 0 && done < nv; --zeros) {
         if (!emit(0)) return kBadCompressedRecord;
       }
-      width.Narrow(p, 0);
+      w = Narrowed(p, w, 0);
       continue;
     }
     expand = false;
-    width.Narrow(p, Magnitude(code));
+    w = Narrowed(p, w, BitLength(Magnitude(code)));
   }
   if (done == nv) return kNoErr;
   // A damaged stream: mute what is left of the channel.

@@ -59,6 +59,7 @@ int Narrowed(const CoderParams& p, int w, int bitLength) {
 
 class BitCounter {
  public:
+  static constexpr bool kStoresValues = false;
   void dputbits(std::int64_t, int N) { bits_ += static_cast<std::uint64_t>(N); }
   std::uint64_t bits() const { return bits_; }
 
@@ -119,7 +120,7 @@ struct PredictorState {
 
 template <class Sample, bool kSecondOrder>
 void TakeResiduals(const Sample* in, std::int32_t count, int nc, PredictorState& state,
-                   Residuals& out) {
+                   std::int32_t* codes, std::uint8_t* bits) {
   for (std::int32_t i = 0; i < count; ++i) {
     const auto sample = static_cast<std::uint32_t>(in[std::ptrdiff_t{i} * nc]);
     const std::uint32_t diff = state.last - sample;
@@ -131,8 +132,8 @@ void TakeResiduals(const Sample* in, std::int32_t count, int nc, PredictorState&
     }
     // Reduced modulo 2^m and sign-extended.
     const std::int64_t code = static_cast<Sample>(residual);
-    out.code[i] = static_cast<std::int32_t>(code);
-    out.bits[i] = static_cast<std::uint8_t>(BitLength(Magnitude(code)));
+    if (codes) codes[i] = static_cast<std::int32_t>(code);
+    bits[i] = static_cast<std::uint8_t>(BitLength(Magnitude(code)));
   }
 }
 
@@ -142,9 +143,11 @@ struct WalkState {
   std::int32_t run = 0;
 };
 
+// Walks residuals into code words. A sink that only counts needs the bit
+// lengths alone, so `codes` may then be null.
 template <class Sink>
-void PutCodeWords(const Residuals& r, std::int32_t count, const CoderParams& params,
-                  WalkState& state, Sink& sink) {
+void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int32_t count,
+                  const CoderParams& params, WalkState& state, Sink& sink) {
   // Locals, not the references: the byte array aliases everything, and the
   // state would otherwise go through memory on every sample.
   WalkState s = state;
@@ -152,7 +155,9 @@ void PutCodeWords(const Residuals& r, std::int32_t count, const CoderParams& par
   const CoderParams p = params;
   int w = s.w;
   for (std::int32_t i = 0; i < count; ++i) {
-    const int bitLength = r.bits[i];
+    const int bitLength = bits[i];
+    std::int64_t code = 0;
+    if constexpr (Sink::kStoresValues) code = codes[i];
     if (bitLength == 0) {
       if (++s.run > rtrig) continue;  // absorbed into the run
     } else {
@@ -160,10 +165,10 @@ void PutCodeWords(const Residuals& r, std::int32_t count, const CoderParams& par
       s.run = 0;
     }
     if (bitLength < w || w >= p.m) {
-      out.dputbits(r.code[i], w);
+      out.dputbits(code, w);
       s.expand = false;
     } else {
-      PutWideValue(out, p, w, s.expand, r.code[i], bitLength);
+      PutWideValue(out, p, w, s.expand, code, bitLength);
     }
     w = Narrowed(p, w, bitLength);
   }
@@ -180,9 +185,10 @@ void EncodeOrder(const Sample* in, std::int32_t nv, const CoderParams& params, S
   Residuals chunk;
   for (std::int32_t done = 0; done < nv; done += kChunkSamples) {
     const std::int32_t count = std::min(kChunkSamples, nv - done);
+    std::int32_t* codes = Sink::kStoresValues ? chunk.code : nullptr;
     TakeResiduals<Sample, kSecondOrder>(in + std::ptrdiff_t{done} * p.nc, count, p.nc, predictor,
-                                        chunk);
-    PutCodeWords(chunk, count, p, walk, out);
+                                        codes, chunk.bits);
+    PutCodeWords(chunk.code, chunk.bits, count, p, walk, out);
   }
 }
 
@@ -322,7 +328,37 @@ struct DecodeCompared {
   }
 };
 
+template <class Sample>
+struct TakeAllBitLengths {
+  static int Run(const void* ib, std::int32_t nv, int nc, bool second, std::uint8_t* bits) {
+    PredictorState predictor;
+    const auto* in = static_cast<const Sample*>(ib);
+    if (second) {
+      TakeResiduals<Sample, true>(in, nv, nc, predictor, nullptr, bits);
+    } else {
+      TakeResiduals<Sample, false>(in, nv, nc, predictor, nullptr, bits);
+    }
+    return 0;
+  }
+};
+
 }  // namespace
+
+void TrialCoder::Reset(const void* ib, std::int32_t nv, int m, bool secondOrder, int nc) {
+  m_ = m;
+  secondOrder_ = secondOrder;
+  bits_.resize(static_cast<std::size_t>(std::max(nv, 0)));
+  if (nv > 0) WithSampleType<TakeAllBitLengths>(m, ib, nv, std::max(nc, 1), secondOrder, bits_.data());
+}
+
+std::int32_t TrialCoder::Measure(int floor, int t) const {
+  if (bits_.empty()) return 0;
+  const CoderParams p = MakeParams(m_, secondOrder_ ? -floor : floor, t, 1);
+  WalkState walk{p.InitialWidth()};
+  BitCounter counter;
+  PutCodeWords(nullptr, bits_.data(), static_cast<std::int32_t>(bits_.size()), p, walk, counter);
+  return static_cast<std::int32_t>((counter.bits() + 7) / 8);
+}
 
 std::size_t KuvMaxCodedBytes(std::int32_t nv, int m) {
   // Values take at most m + 1 bits each; every escape or jump widens by at

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sound/errors.h"
 
@@ -41,6 +42,21 @@ std::int32_t sDoKUV(const void* ib, std::uint8_t* ob, std::size_t obBytes, std::
 // The same decisions, storing nothing: the bytes the code words occupy,
 // trailing zero bytes included.
 std::int32_t tsDoKUV(const void* ib, std::int32_t nv, int m, int g, int t, int nc);
+
+// The bits each residual of a channel needs depend only on the samples and
+// the predictor order; a parameter search measures many (floor, t) pairs
+// over them. Measure(floor, t) equals tsDoKUV with g = floor (first order)
+// or g = -floor (second order).
+class TrialCoder {
+ public:
+  void Reset(const void* ib, std::int32_t nv, int m, bool secondOrder, int nc);
+  std::int32_t Measure(int floor, int t) const;
+
+ private:
+  std::vector<std::uint8_t> bits_;
+  int m_ = 16;
+  bool secondOrder_ = false;
+};
 
 // Decodes nv samples from the ibBytes bytes at ib into ob with stride nc.
 // Whatever the bytes, it reads only them and writes only the nv samples; a

@@ -15,24 +15,7 @@
 namespace vz {
 namespace {
 
-constexpr std::uint32_t kCommonFieldBytes = kCommonChunkBytes - 8;
 constexpr std::uint32_t kSoundFieldBytes = kSoundChunkBytes - 8;
-
-struct Common {
-  std::int16_t channels;
-  std::int32_t frames;
-  std::int16_t sampleBits;
-  double rate;
-};
-
-// Finds the chunk `id` from `at` on; false when the file ends first.
-bool FindChunk(std::FILE* file, std::int64_t at, const char* id, ChunkHead* head) {
-  while (ReadChunkHead(file, at, ByteOrder::kBig, head)) {
-    if (head->Is(id)) return true;
-    at = NextChunkPosition(file, *head);
-  }
-  return false;
-}
 
 OSErr ReadForm(std::FILE* file) {
   std::uint8_t form[kFormChunkBytes];
@@ -43,14 +26,11 @@ OSErr ReadForm(std::FILE* file) {
   return kNoErr;
 }
 
-OSErr ReadCommon(std::FILE* file, const ChunkHead& head, Common* common) {
+OSErr ReadCommon(std::FILE* file, const ChunkHead& head, CommonFields* common) {
   std::uint8_t b[kCommonFieldBytes];
   if (head.size < kCommonFieldBytes) return kDataCorrupted;
   if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
-  common->channels = static_cast<std::int16_t>(LoadBE16(b));
-  common->frames = static_cast<std::int32_t>(LoadBE32(b + 2));
-  common->sampleBits = static_cast<std::int16_t>(LoadBE16(b + 6));
-  common->rate = BigEndianX80ToDouble(b + 8);
+  *common = ParseCommonFields(b);
   if (common->sampleBits <= 0 || common->sampleBits > kMaxAiffSampleBits) {
     return kUnsupportedFileType;
   }
@@ -60,6 +40,11 @@ OSErr ReadCommon(std::FILE* file, const ChunkHead& head, Common* common) {
 }
 
 }  // namespace
+
+CommonFields ParseCommonFields(const std::uint8_t* bytes) {
+  return {static_cast<std::int16_t>(LoadBE16(bytes)), static_cast<std::int32_t>(LoadBE32(bytes + 2)),
+          static_cast<std::int16_t>(LoadBE16(bytes + 6)), BigEndianX80ToDouble(bytes + 8)};
+}
 
 OSErr ReadAIFHeader(SoundInfo* s) {
   std::FILE* file = s->File.get();
@@ -71,15 +56,15 @@ OSErr ReadAIFHeader(SoundInfo* s) {
   if (err) return err;
 
   ChunkHead comm;
-  if (!FindChunk(file, kFormChunkBytes, "COMM", &comm)) return kEndOfFile;
-  Common common;
+  if (!FindChunk(file, kFormChunkBytes, ByteOrder::kBig, "COMM", &comm)) return kEndOfFile;
+  CommonFields common;
   err = ReadCommon(file, comm, &common);
   if (err) return err;
   if (!(common.rate >= kMinRateHz)) return kDataCorrupted;
 
   // The sound data counts only after the common chunk.
   ChunkHead ssnd;
-  if (!FindChunk(file, NextChunkPosition(file, comm), "SSND", &ssnd)) return kDataCorrupted;
+  if (!FindChunk(file, NextChunkPosition(file, comm), ByteOrder::kBig, "SSND", &ssnd)) return kDataCorrupted;
   std::uint8_t fields[kSoundFieldBytes];
   if (!SeekTo(file, ssnd.dataStart) || !ReadExactly(file, fields, sizeof fields)) {
     return kDataCorrupted;

@@ -22,6 +22,16 @@ inline constexpr int kCommonChunkBytes = 26;  // through sampleRate
 inline constexpr int kSoundChunkBytes = 16;
 inline constexpr int kMaxAiffSampleBits = 16;
 
+// The fields of a common chunk after its head (18 bytes, big-endian).
+struct CommonFields {
+  std::int16_t channels;
+  std::int32_t frames;
+  std::int16_t sampleBits;
+  double rate;
+};
+inline constexpr int kCommonFieldBytes = kCommonChunkBytes - 8;
+CommonFields ParseCommonFields(const std::uint8_t* bytes);
+
 OSErr ReadAIFHeader(SoundInfo* s);
 OSErr ReadAIFBlock(SoundInfo* s);
 

@@ -20,12 +20,21 @@ bool ReadChunkHead(std::FILE* file, std::int64_t position, ByteOrder order, Chun
   return true;
 }
 
-std::int64_t NextChunkPosition(std::FILE* file, const ChunkHead& head) {
+std::int64_t NextChunkPosition(std::FILE* file, const ChunkHead& head, OddLength odd) {
   const std::int64_t end = head.dataStart + head.size;
-  if (head.size % 2 == 0) return end;
+  if (head.size % 2 == 0 || odd == OddLength::kUnpadded) return end;
   std::uint8_t pad = 1;
   if (SeekTo(file, end) && ReadExactly(file, &pad, 1) && pad == 0) return end + 1;
   return end;
+}
+
+bool FindChunk(std::FILE* file, std::int64_t at, ByteOrder order, const char* id, ChunkHead* head,
+               OddLength odd) {
+  while (ReadChunkHead(file, at, order, head)) {
+    if (head->Is(id)) return true;
+    at = NextChunkPosition(file, *head, odd);
+  }
+  return false;
 }
 
 }  // namespace vz

@@ -22,9 +22,17 @@ struct ChunkHead {
 // Reads the head of the chunk at `position`; false when the file ends first.
 bool ReadChunkHead(std::FILE* file, std::int64_t position, ByteOrder order, ChunkHead* head);
 
-// Where the chunk after `head` starts. The pad byte after an odd length is
-// skipped when it is there; writers that leave it out are told apart by the
-// byte itself, since a pad is 0 and no chunk identifier starts with 0.
-std::int64_t NextChunkPosition(std::FILE* file, const ChunkHead& head);
+enum class OddLength { kPadded, kUnpadded };
+
+// Where the chunk after `head` starts. With kPadded, the pad byte after an
+// odd length is skipped when it is there; writers that leave it out are told
+// apart by the byte itself, since a pad is 0 and no chunk identifier starts
+// with 0.
+std::int64_t NextChunkPosition(std::FILE* file, const ChunkHead& head,
+                               OddLength odd = OddLength::kPadded);
+
+// Walks from `at` to the chunk `id`; false when the file ends first.
+bool FindChunk(std::FILE* file, std::int64_t at, ByteOrder order, const char* id, ChunkHead* head,
+               OddLength odd = OddLength::kPadded);
 
 }  // namespace vz

@@ -4,7 +4,6 @@
 // order.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +45,6 @@ struct FileCloser {
 using SharedFile = std::shared_ptr<std::FILE>;
 
 inline constexpr int kFnameMaxChars = 63;
-inline constexpr int kKuvLastEntries = 8;  // channels whose search state the KUV writer keeps
 
 struct SoundInfo {
   SharedFile File;
@@ -88,12 +86,17 @@ struct SoundInfo {
   int CRC = 0;
   std::int32_t Offset = 0;
   std::int32_t BlockSize = 0;
-  std::array<std::int16_t, kKuvLastEntries> Lastg{};
-  std::array<std::int16_t, kKuvLastEntries> Lastt{};
+  // The KUV writer's per-channel choice in the previous block, one entry
+  // per channel, empty until the first block.
+  std::vector<std::int16_t> Lastg;
+  std::vector<std::int16_t> Lastt;
   std::int32_t psyModel = 0;
   // Input: the file position just past the sound data. Block readers stop
   // there, so chunks that follow the data are never delivered as samples.
   std::int64_t DataEnd = 0;
+  // KUV input: blocks whose records could not have come from the writer;
+  // their damaged channels are muted.
+  std::int32_t DamagedBlocks = 0;
 };
 
 }  // namespace vz

@@ -189,6 +189,23 @@ TEST(BlockCodecTest, SizeOnlyEncoderCountsTheDroppedZeroBytes) {
   EXPECT_EQ(tsDoKUV(nullptr, 0, 16, 2, 2, 1), 0);
 }
 
+TEST(BlockCodecTest, TrialMeasuresEqualTheSizeOnlyEncoder) {
+  for (const auto& [name, samples] : ExtremeSignals<std::int16_t>(700)) {
+    if (samples.size() < 701) continue;
+    for (bool second : {false, true}) {
+      TrialCoder trial;
+      trial.Reset(samples.data() + 1, 350, 16, second, 2);
+      for (int floor = 1; floor <= 17; ++floor) {
+        for (int t = 1; t <= 7; ++t) {
+          const int g = second ? -floor : floor;
+          ASSERT_EQ(trial.Measure(floor, t), tsDoKUV(samples.data() + 1, 350, 16, g, t, 2))
+              << name << " g=" << g << " t=" << t;
+        }
+      }
+    }
+  }
+}
+
 TEST(BlockCodecTest, BytesBeyondTheCodedOnesAreNeverRead) {
   std::vector<std::int16_t> samples(400, 0);
   samples[0] = 1234;  // then silence: the decoder reads far past the kept bytes

@@ -1,0 +1,143 @@
+// Decoding a block: records to channels, then back to the internal sample
+// form and scale. Every field of a record is checked before it is used.
+#include <algorithm>
+#include <cstring>
+
+#include "codec/block_codec.h"
+#include "codec/kuv_blocks.h"
+#include "sound/byte_order.h"
+#include "sound/file_io.h"
+#include "sound/sample_form.h"
+
+namespace vz {
+namespace {
+
+constexpr std::int8_t kFrameCountTag = -1;
+
+// A frame count from a record: it must fit the block buffer.
+OSErr SetFramesPerBlock(SoundInfo* s, std::uint32_t frames) {
+  const std::int32_t capacity = s->BufferSize / s->BytesPerFrame;
+  if (frames == 0 || frames > static_cast<std::uint32_t>(capacity)) return kDataCorrupted;
+  s->FramesPerBlock = static_cast<std::int32_t>(frames);
+  return kNoErr;
+}
+
+// Averages each sample with the running average of those before it: the
+// steps of a 6-bit or coarser signal become gentler. Mono and stereo only.
+void Smooth(std::int8_t* samples, std::int32_t frames, int channels) {
+  if (channels == 1) {
+    int v = samples[0];
+    for (std::int32_t j = 1; j < frames; ++j) {
+      v = (v + samples[j]) >> 1;
+      samples[j - 1] = static_cast<std::int8_t>(v);
+    }
+  } else if (channels == 2) {
+    int left = samples[0], right = samples[1];
+    for (std::int32_t k = 1; k < frames; ++k) {
+      left = (left + samples[2 * k]) >> 1;
+      right = (right + samples[2 * k + 1]) >> 1;
+      samples[2 * k] = static_cast<std::int8_t>(left);
+      samples[2 * k + 1] = static_cast<std::int8_t>(right);
+    }
+  }
+}
+
+struct RecordHead {
+  std::int8_t tag;
+  int g, t;
+  std::uint16_t length;
+};
+
+RecordHead ParseHead(const std::uint8_t* b) {
+  const auto param = static_cast<std::int8_t>(b[1]);
+  RecordHead h{static_cast<std::int8_t>(b[0]), param >> 3, param & 7, LoadBE16(b + 2)};
+  if (h.g == -16) h.g = 16;
+  return h;
+}
+
+OSErr ReadRecords(SoundInfo* s, int m) {
+  std::FILE* file = s->File.get();
+  const int nc = s->sd.numChannels;
+  bool damaged = false;
+  for (int ch = 0; ch < nc;) {
+    std::uint8_t b[kKuvRecordHeadBytes];
+    if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
+    s->FilePos += kKuvRecordHeadBytes;
+    const RecordHead head = ParseHead(b);
+    if (head.tag != kFrameCountTag && (head.tag < 0 || head.tag >= nc)) return kDataCorrupted;
+    if (head.tag == kFrameCountTag && head.length != 4) return kDataCorrupted;
+    if (head.length > s->xBuffer1.size()) {
+      s->xBufferSize = head.length + 1000;
+      s->xBuffer1.resize(2 * static_cast<std::size_t>(s->xBufferSize));
+    }
+    std::uint8_t* payload = s->xBuffer1.data();
+    if (!ReadExactly(file, payload, head.length)) return kEndOfFile;
+    s->FilePos += head.length;
+
+    if (head.tag == kFrameCountTag) {
+      const OSErr err = SetFramesPerBlock(s, LoadBE32(payload));
+      if (err) return err;
+    } else if (head.g == 0) {
+      if (head.length == 0) continue;
+      if (head.length < 4) return kDataCorrupted;
+      const OSErr err = SetFramesPerBlock(s, LoadLE32(payload));
+      if (err) return err;
+    } else {
+      std::uint8_t* channel = s->Buffer.get() + head.tag * (m / 8);
+      damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t, nc) !=
+                 kNoErr;
+      ch = head.tag + 1;
+    }
+  }
+  if (damaged) ++s->DamagedBlocks;
+  return kNoErr;
+}
+
+}  // namespace
+
+void LeftShift8(std::uint8_t* tbuf, std::int32_t nbytes, int Loss) {
+  for (std::int32_t i = 0; i < nbytes; ++i) tbuf[i] = static_cast<std::uint8_t>(tbuf[i] << Loss);
+}
+
+void LeftShift16(std::uint8_t* tbuf, std::int32_t nbytes, int Loss) {
+  for (std::int32_t i = 0; i + 1 < nbytes; i += 2) {
+    std::uint16_t v;
+    std::memcpy(&v, tbuf + i, 2);
+    v = static_cast<std::uint16_t>(v << Loss);
+    std::memcpy(tbuf + i, &v, 2);
+  }
+}
+
+OSErr ReadKUVBlock(SoundInfo* s) {
+  if (s->xBuffer1.empty()) {
+    s->xBufferSize = kKuvWorkBufferHalfBytes;
+    s->xBuffer1.assign(2 * static_cast<std::size_t>(s->xBufferSize), 0);
+  }
+  s->FramesInBuffer = 0;
+  const int precision = s->sd.sampleSize;
+  const int m = precision <= 8 ? 8 : 16;
+  const int loss = m - precision;
+
+  const OSErr err = ReadRecords(s, m);
+  if (err) {
+    s->FramesRemaining = 0;
+    return err;
+  }
+  const std::int32_t bytes = s->BytesPerFrame * s->FramesPerBlock;
+  if (m == 8) FixupAiffBit(s->Buffer.get(), bytes);
+  if (loss != 0 && m == 8) {
+    LeftShift8(s->Buffer.get(), bytes, loss);
+    if (loss > 1) {
+      Smooth(reinterpret_cast<std::int8_t*>(s->Buffer.get()), s->FramesPerBlock,
+             s->sd.numChannels);
+    }
+  } else if (loss != 0) {
+    LeftShift16(s->Buffer.get(), bytes, loss);
+  }
+  s->FramesInBuffer = s->FramesPerBlock;
+  s->FramesRemaining = std::max(s->FramesRemaining - s->FramesInBuffer, 0);
+  s->FramesDone += s->FramesInBuffer;
+  return kNoErr;
+}
+
+}  // namespace vz

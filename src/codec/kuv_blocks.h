@@ -1,0 +1,40 @@
+// KUV blocks: a group of records, one per channel, optionally preceded by a
+// frame-count record.
+//
+// Record head, 4 bytes:
+//   0  1  tag      channel 0..numChannels-1, or -1 (0xFF) for a frame count
+//   1  1  param    8*g + t: g in the upper five bits (signed; -16 reads as
+//                  16), t in the low three; 0 in a frame-count record
+//   2  2  length   payload bytes, big-endian
+// Channel record: the payload is the channel coded by sDoKUV (trailing zero
+//   bytes dropped), with m = 8 for stored precisions up to 8 bits, else 16.
+//   8-bit values are stored with the top bit inverted.
+// Frame-count record: FF 00 00 04, then the frame count (big-endian) for
+//   this block and every later one.
+// Control record: a channel tag with g = 0; a payload of 4 or more bytes
+//   sets the frame count from its first four, little-endian.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/errors.h"
+#include "sound/sound_info.h"
+
+namespace vz {
+
+inline constexpr std::int32_t kKuvRecordHeadBytes = 4;
+inline constexpr std::int32_t kKuvMaxRecordBytes = 65535;
+inline constexpr std::int32_t kKuvWorkBufferHalfBytes = 65000;
+
+// Drops gKUVLOSS bits, searches and codes each channel, writes the block.
+// Changes the samples in Buffer in place.
+OSErr WriteKUVBlock(SoundInfo* s);
+
+// Reads and decodes one block into Buffer in the internal sample form.
+OSErr ReadKUVBlock(SoundInfo* s);
+
+// Shift each sample left by Loss bits, keeping 8 or 16 bits.
+void LeftShift8(std::uint8_t* tbuf, std::int32_t nbytes, int Loss);
+void LeftShift16(std::uint8_t* tbuf, std::int32_t nbytes, int Loss);
+
+}  // namespace vz

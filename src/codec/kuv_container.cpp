@@ -1,0 +1,151 @@
+// KUV header and block table.
+#include "codec/kuv_container.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/block_codec.h"
+#include "platform/run_flags.h"
+#include "sound/aiff.h"
+#include "sound/byte_order.h"
+#include "sound/chunk_walk.h"
+#include "sound/extended_float.h"
+#include "sound/file_io.h"
+#include "sound/stream_geometry.h"
+
+namespace vz {
+namespace {
+
+constexpr int kTableFloorFirst = 2;
+constexpr int kTableFloorLast = 9;
+constexpr int kTableGiveUpBytes = 20;
+constexpr int kSoundFieldBytes = 8;
+
+void BuildHeader(const SoundInfo& s, std::uint8_t* h) {
+  const auto loss = gKUVLOSS.load(std::memory_order_relaxed);
+  std::memcpy(h, "FORM", 4);
+  StoreBE32(h + 4, static_cast<std::uint32_t>(s.FileSize - 8));
+  std::memcpy(h + 8, "kuvACOMM", 8);
+  StoreBE32(h + 16, 18);
+  StoreBE16(h + 20, static_cast<std::uint16_t>(s.sd.numChannels));
+  StoreBE32(h + 22, static_cast<std::uint32_t>(s.FramesInSound));
+  StoreBE16(h + 26, static_cast<std::uint16_t>(s.sd.sampleSize - loss));
+  DoubleToBigEndianX80(s.FramesPerSecond, h + 28);
+  std::memcpy(h + 38, "SSND", 4);
+  StoreBE32(h + 42, static_cast<std::uint32_t>(s.FileSize - 46));
+  StoreBE32(h + 46, static_cast<std::uint32_t>(s.Offset));
+  StoreBE32(h + 50, static_cast<std::uint32_t>(s.oFramesPerBlock));
+}
+
+OSErr WriteHeaderImage(SoundInfo* s) {
+  std::uint8_t header[kKuvHeaderBytes];
+  BuildHeader(*s, header);
+  if (!SeekTo(s->File.get(), 0)) return kSeekToEndFailed;
+  if (!WriteExactly(s->File.get(), header, sizeof header)) return kIOError;
+  s->FilePos = kKuvHeaderBytes;
+  return kNoErr;
+}
+
+OSErr StartFile(SoundInfo* s) {
+  s->mcheads = s->FramesInSound / std::max(s->FramesPerBlock, 1) + 10;
+  s->cheads.reserve(static_cast<std::size_t>(s->mcheads));
+  s->cheads.assign(1, kKuvHeaderBytes);
+  s->ncheads = 0;
+  s->Offset = 0;
+  // Until the table is written the sizes describe a header with no blocks.
+  s->FileSize = kKuvHeaderBytes;
+  return WriteHeaderImage(s);
+}
+
+// The table's width floor: the smallest coding from g = 2 up, giving up
+// once a floor codes more than 20 bytes worse than the best.
+int ChooseTableFloor(const SoundInfo& s, std::int32_t values) {
+  std::int32_t best = 0x7FFFFF;
+  int chosen = kTableFloorFirst;
+  for (int g = kTableFloorFirst; g <= kTableFloorLast; ++g) {
+    const std::int32_t size = tsDoKUV(s.cheads.data(), values, 32, -g, 1, 1);
+    if (size < best) {
+      best = size;
+      chosen = g;
+    } else if (size > best + kTableGiveUpBytes) {
+      break;
+    }
+  }
+  return chosen;
+}
+
+OSErr FinishFile(SoundInfo* s) {
+  s->Offset = s->FilePos;
+  const auto values = static_cast<std::int32_t>(s->cheads.size());
+  const int g = ChooseTableFloor(*s, values);
+  std::vector<std::uint8_t> table(1 + KuvMaxCodedBytes(values, 32));
+  table[0] = static_cast<std::uint8_t>(-g);
+  const std::int32_t coded = sDoKUV(s->cheads.data(), table.data() + 1, table.size() - 1, values,
+                                    32, -g, 1, 1);
+  if (gVerify.load(std::memory_order_relaxed) && !gPlayQueued.load(std::memory_order_relaxed) &&
+      vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded), s->cheads.data(), values, 32,
+               -g, 1, 1) != kNoErr) {
+    error(kBadCompressedRecord);
+  }
+  if (!SeekTo(s->File.get(), s->FilePos) ||
+      !WriteExactly(s->File.get(), table.data(), static_cast<std::size_t>(coded) + 1)) {
+    return kIOError;
+  }
+  return WriteHeaderImage(s);
+}
+
+}  // namespace
+
+OSErr WriteKUVHeader(SoundInfo* s) { return s->cheads.empty() ? StartFile(s) : FinishFile(s); }
+
+OSErr ReadKUVHeader(SoundInfo* s) {
+  std::FILE* file = s->File.get();
+  const std::int64_t size = SeekToEnd(file);
+  if (size < 0) return kEndOfFile;
+  s->FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxFileBytes));
+  if (s->FileSize < kKuvMinFileBytes) return kEndOfFile;
+  std::uint8_t form[12];
+  if (!SeekTo(file, 0) || !ReadExactly(file, form, sizeof form)) return kEndOfFile;
+  if (std::memcmp(form, "FORM", 4) != 0) return kUnknownFileType;
+  if (std::memcmp(form + 8, "kuvA", 4) != 0) return kUnsupportedFileType;
+
+  ChunkHead comm;
+  std::uint8_t b[kCommonFieldBytes];
+  if (!FindChunk(file, 12, ByteOrder::kBig, "COMM", &comm, OddLength::kUnpadded) ||
+      !ReadExactly(file, b, sizeof b)) {
+    return kEndOfFile;
+  }
+  const CommonFields common = ParseCommonFields(b);
+  if (!(common.rate >= 1.0)) return kDataCorrupted;
+  if (common.channels <= 0 || common.channels > kKuvMaxChannels || common.frames < 0 ||
+      common.sampleBits <= 0 || common.sampleBits > kKuvMaxPrecisionBits) {
+    return kDataCorrupted;
+  }
+
+  ChunkHead ssnd;
+  std::uint8_t fields[kSoundFieldBytes];
+  const std::int64_t afterComm = comm.dataStart + std::int64_t{comm.size};
+  if (!FindChunk(file, afterComm, ByteOrder::kBig, "SSND", &ssnd, OddLength::kUnpadded) ||
+      !ReadExactly(file, fields, sizeof fields)) {
+    return kDataCorrupted;
+  }
+
+  s->sd.numChannels = common.channels;
+  s->sd.sampleSize = common.sampleBits;
+  s->FramesInSound = s->FramesRemaining = common.frames;
+  s->FramesDone = s->FramesInBuffer = 0;
+  const OSErr err = SetStreamGeometry(s, common.rate, (common.sampleBits + 7) / 8);
+  if (err) return err;
+  s->FilePos = static_cast<std::int32_t>(ssnd.dataStart + kSoundFieldBytes);
+  s->DataEnd = s->FileSize;
+  s->Offset = static_cast<std::int32_t>(LoadBE32(fields));
+  s->BlockSize = static_cast<std::int32_t>(LoadBE32(fields + 4));
+  s->CRC = 0;
+  s->psyModel = 0;
+  s->cheads.clear();
+  s->ncheads = 0;
+  s->DamagedBlocks = 0;
+  return SeekTo(file, s->FilePos) ? kNoErr : kSeekToEndFailed;
+}
+
+}  // namespace vz

@@ -1,0 +1,14 @@
+// The KUV entries of the format dispatch.
+#include "codec/kuv_format.h"
+
+#include "codec/kuv_blocks.h"
+#include "codec/kuv_container.h"
+#include "sound/dispatch.h"
+
+namespace vz {
+
+void InstallKUVFormat() {
+  InstallFormat(kTypeKUV, {ReadKUVHeader, ReadKUVBlock, WriteKUVHeader, WriteKUVBlock});
+}
+
+}  // namespace vz

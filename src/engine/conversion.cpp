@@ -1,0 +1,148 @@
+// One file's conversion, from opening the input to the finished output.
+#include "engine/conversion.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/output_names.h"
+#include "platform/run_flags.h"
+#include "sound/dispatch.h"
+#include "sound/stream_text.h"
+
+namespace vz {
+namespace {
+
+std::string DefaultExtension(std::int8_t outputType) {
+  return outputType == kTypeWAV ? ".wav" : ".kuv";
+}
+
+// The output descriptor starts as a copy of the input's, sharing its block
+// buffer, with its own coder state and counts.
+void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
+  *out = in;
+  out->File.reset();
+  out->sd.sampleSize = in.sd.sampleSize <= 8 ? 8 : 16;
+  out->xBuffer1.clear();
+  out->xBufferSize = 0;
+  out->cheads.clear();
+  out->ncheads = out->mcheads = 0;
+  out->dwnd = 0;
+  out->Lastg.clear();
+  out->Lastt.clear();
+  // Sizes count what this output has written, so a header written before
+  // or without any block tells the truth.
+  out->FileSize = out->FilePos = 0;
+  out->FramesDone = 0;
+}
+
+bool Cancelled(const ConversionRequest& request) {
+  return request.cancel && request.cancel->load(std::memory_order_relaxed) != 0;
+}
+
+// The block loop. A read that ends early still hands over the frames it got:
+// they are written before the code is returned.
+OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
+                 ConversionObserver* observer, bool* aborted) {
+  while (in->FramesRemaining != 0) {
+    const OSErr readErr = ReadBlock(in);
+    out->FramesInBuffer = in->FramesInBuffer;
+    if (out->FramesInBuffer > 0) {
+      observer->BlockRead(*in);
+      const OSErr writeErr = WriteBlock(out);
+      if (writeErr) return writeErr;
+    }
+    if (readErr) return readErr;
+    observer->BlockWritten(*in, *out);
+    if (Cancelled(request)) {
+      *aborted = true;
+      return kNoErr;
+    }
+  }
+  return kNoErr;
+}
+
+OSErr CloseOutput(SoundInfo* out) {
+  if (!out->File) return kNoErr;
+  const bool flushed = std::fflush(out->File.get()) == 0 && !std::ferror(out->File.get());
+  out->File.reset();
+  return flushed ? kNoErr : kIOError;
+}
+
+}  // namespace
+
+std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
+  if (precisionBits >= sampleSize) return 0;
+  const int loss = sampleSize - precisionBits;
+  return static_cast<std::int16_t>(loss > sampleSize - 2 ? sampleSize - 2 : loss);
+}
+
+ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {
+  ConversionObserver silent;
+  if (!observer) observer = &silent;
+  ConversionResult result;
+  SoundInfo in, out;
+  in.FilePath = request.input;
+  ParseFilePath(&in);
+  result.err = ReadHeader(&in);
+  if (result.err) return result;
+  GetSInfoStr(&in);
+  result.inputBytes = in.FileSize;
+  PrepareOutput(in, &out);
+
+  out.FileType = in.FileType == kTypeKUV ? kTypeWAV : kTypeKUV;
+  const std::string extension = DefaultExtension(out.FileType);
+  std::string wanted = request.output;
+  if (wanted.empty()) {
+    std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    wanted = dir + in.fname + extension;
+  }
+  bool replace = request.replaceExisting;
+  result.err = observer->ConfirmOutput(&wanted, &replace);
+  if (result.err) return result;
+  result.wantedPath = wanted;
+  out.FilePath = wanted;
+  ParseFilePath(&out);
+
+  result.err = ChooseFreeName(wanted, out.fname, extension, &out.FilePath);
+  if (!result.err) result.err = CreateOutputFile(out.FilePath, &out.File);
+  if (result.err) return result;
+  result.outputPath = out.FilePath;
+  result.numbered = out.FilePath != wanted;
+
+  out.FileType = TypeForOutputName(wanted, out.FileType);
+  out.sd.sampleCount = out.oFramesPerBlock = out.FramesPerBlock;
+  const std::int16_t loss = LossForPrecision(request.precisionBits, out.sd.sampleSize);
+  gKUVLOSS.store(loss, std::memory_order_relaxed);
+  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - loss);
+  GetSInfoStr(&out);
+  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + loss);
+
+  gConvertingNow.store(1, std::memory_order_relaxed);
+  observer->Started(in, out);
+  result.err = CopyBlocks(request, &in, &out, observer, &result.aborted);
+  // Also after an error or an abort, so what was written is well formed.
+  const OSErr headerErr = WriteHeader(&out);
+  const OSErr closeErr = CloseOutput(&out);
+  in.File.reset();
+  gConvertingNow.store(0, std::memory_order_relaxed);
+  if (!result.err) result.err = headerErr ? headerErr : closeErr;
+  result.frames = out.FramesDone;
+  result.seconds = in.FramesPerSecond > 0 ? out.FramesDone / in.FramesPerSecond : 0;
+  std::error_code ignored;
+  result.outputBytes = static_cast<std::int32_t>(std::filesystem::file_size(out.FilePath, ignored));
+  if (result.err || result.aborted || !result.numbered || !replace) return result;
+
+  // The new file is complete and closed: now it may take the old one's name.
+  std::error_code moved;
+  std::filesystem::rename(out.FilePath, wanted, moved);
+  if (moved) {
+    result.err = kSeekFailed;
+    return result;
+  }
+  result.outputPath = wanted;
+  result.replaced = true;
+  return result;
+}
+
+}  // namespace vz

@@ -1,0 +1,64 @@
+// Converting one file: WAV or AIFF to KUV, KUV to WAV (or to KUV again at a
+// lower precision when the output is named so). Window-free: the conversion
+// worker and the command-line tool both use it.
+//
+// Nothing the user owns is overwritten: the output goes to the wanted name
+// only when that name is free, else to the first free numbered name (song1,
+// song2, ... song98). When the caller asked to replace an existing file, the
+// finished output is then renamed over it, and only if it completed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "sound/errors.h"
+#include "sound/sound_info.h"
+
+namespace vz {
+
+struct ConversionRequest {
+  std::string input;
+  // The wanted output; empty: outputDir + the input's base name + ".kuv"
+  // (".wav" for a KUV input). The first letter of its extension chooses the
+  // output type: A(IFF, which has no writer), K(UV) or W(AV).
+  std::string output;
+  std::string outputDir;  // empty: beside the input
+  bool replaceExisting = false;
+  std::int16_t precisionBits = 16;  // at least two bits are always kept
+  const std::atomic<int>* cancel = nullptr;  // polled after every block
+};
+
+// Hooks for the host: all optional, all called on the converting thread.
+class ConversionObserver {
+ public:
+  virtual ~ConversionObserver() = default;
+  // May change the wanted output and whether it replaces an existing file
+  // (the save dialog); a non-zero code skips the file (-1: cancelled).
+  virtual OSErr ConfirmOutput(std::string* /*path*/, bool* /*replace*/) { return kNoErr; }
+  virtual void Started(const SoundInfo& /*in*/, const SoundInfo& /*out*/) {}
+  // A block as read, before the coder changes it in place (the monitor).
+  virtual void BlockRead(const SoundInfo& /*in*/) {}
+  virtual void BlockWritten(const SoundInfo& /*in*/, const SoundInfo& /*out*/) {}
+};
+
+struct ConversionResult {
+  OSErr err = kNoErr;
+  bool aborted = false;
+  std::string wantedPath;  // the name asked for
+  std::string outputPath;  // where the output is now
+  bool numbered = false;   // the wanted name existed
+  bool replaced = false;   // and the output was moved over it
+  std::int32_t inputBytes = 0;
+  std::int32_t outputBytes = 0;
+  std::int32_t frames = 0;
+  double seconds = 0;  // of sound
+};
+
+ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer);
+
+// The bits to drop for a precision: 0 when it is at least the sample size,
+// never leaving fewer than two bits.
+std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize);
+
+}  // namespace vz

@@ -14,6 +14,10 @@ tests/corpus/make_corpus.sh "$build/corpus"
 for f in "$build"/corpus/*.wav "$build"/corpus/*.aif* tests/fuzz/regressions/*; do
   [ -f "$f" ] && head -c 4096 "$f" > "$seeds/$(basename "$f")"
 done
+# Small KUV files, whole: the short and silent corpus files compressed.
+for f in "$build"/corpus/short_*.wav "$build"/corpus/silence_*.wav; do
+  "$build"/src/kuv convert -f -p 12 -o "$seeds/$(basename "$f" .wav).kuv" "$f" >/dev/null 2>&1 || true
+done
 for harness in "$build"/tests/fuzz/fuzz_*; do
   echo "fuzzing $(basename "$harness") for ${seconds}s"
   work="$build/fuzz-work-$(basename "$harness")"

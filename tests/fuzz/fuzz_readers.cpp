@@ -1,11 +1,13 @@
-// libFuzzer harness: arbitrary bytes through the header and block readers,
-// from the header to the last block, as the drivers read.
+// libFuzzer harness: arbitrary bytes through the header and block readers of
+// every format (WAV, AIFF, KUV), from the header to the last block, as the
+// drivers read.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "codec/kuv_format.h"
 #include "sound/dispatch.h"
 
 namespace {
@@ -17,7 +19,10 @@ std::string ScratchPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = ScratchPath();
+  static const std::string path = [] {
+    vz::InstallKUVFormat();
+    return ScratchPath();
+  }();
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -1,0 +1,195 @@
+// Converting files: exact round trips, output names, safe replacement, and
+// the inputs that used to lose or corrupt data.
+#include "engine/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "codec/block_codec.h"
+#include "sound/byte_order.h"
+#include "support/conversion_helpers.h"
+#include "support/corpus.h"
+#include "support/read_stream.h"
+#include "support/signals.h"
+
+namespace vz {
+namespace {
+
+using test::Bytes;
+namespace fs = std::filesystem;
+
+TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
+  const auto manifest = test::LoadCorpusManifest();
+  VZ_REQUIRE_CORPUS(manifest);
+  for (const test::CorpusEntry& e : manifest) {
+    const auto original = test::ReadStream(test::CorpusPath(e.file));
+    if (original.headerErr) continue;  // the refused files
+    for (const auto& effort : test::kEfforts) {
+      SCOPED_TRACE(e.file + " " + effort.name);
+      test::TempDir dir;
+      const auto there = test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.effort);
+      ASSERT_EQ(there.err, 0);
+      const auto back = test::Convert(dir.Path("a.kuv"), dir.Path("b.wav"));
+      ASSERT_EQ(back.err, 0);
+      const auto r = test::ReadStream(dir.Path("b.wav"));
+      ASSERT_EQ(r.headerErr, 0);
+      EXPECT_EQ(r.info.sd.numChannels, original.info.sd.numChannels);
+      EXPECT_EQ(r.info.sd.sampleSize, original.info.sd.sampleSize);
+      EXPECT_EQ(std::int64_t(r.info.FramesPerSecond), std::int64_t(original.info.FramesPerSecond));
+      EXPECT_TRUE(r.samples == original.samples) << "samples differ";
+    }
+  }
+}
+
+TEST(ConversionTest, ExistingNamesGetNumberedNamesAndNothingIsOverwritten) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1)));
+  const Bytes before = test::ReadFileBytes(song);
+  for (const char* expected : {"song.kuv", "song1.kuv", "song2.kuv"}) {
+    ConversionRequest request;
+    request.input = song;
+    const auto result = ConvertFile(request, nullptr);
+    ASSERT_EQ(result.err, 0);
+    EXPECT_EQ(result.outputPath, dir.Path(expected).string());
+  }
+  EXPECT_EQ(test::ReadFileBytes(song), before);
+}
+
+TEST(ConversionTest, ReplacingTakesTheOldNameOnlyOnceTheNewFileIsComplete) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1)));
+  const std::string old = dir.Write("song.kuv", Bytes(300, 'o'));
+
+  // A conversion that fails part way leaves the old file as it was.
+  Bytes cut = test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1));
+  cut.resize(cut.size() - 1000);
+  const std::string broken = dir.Write("broken.wav", cut);
+  auto failed = test::Convert(broken, old, 16, kStartingEffort, true);
+  EXPECT_EQ(failed.err, kEndOfFile);
+  EXPECT_FALSE(failed.replaced);
+  EXPECT_EQ(test::ReadFileBytes(old), Bytes(300, 'o'));
+
+  const auto result = test::Convert(song, old, 16, kStartingEffort, true);
+  ASSERT_EQ(result.err, 0);
+  EXPECT_TRUE(result.replaced);
+  EXPECT_EQ(result.outputPath, old);
+  EXPECT_EQ(test::ReadStream(old).headerErr, 0);
+}
+
+TEST(ConversionTest, ConvertingOntoItsOwnNameWithReplaceWorks) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(3000, 2)));
+  const auto kuv = test::Convert(song, dir.Path("song.kuv"));
+  ASSERT_EQ(kuv.err, 0);
+  const auto again = test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, kStartingEffort,
+                                   true);
+  ASSERT_EQ(again.err, 0);
+  EXPECT_TRUE(again.replaced);
+  const auto r = test::ReadStream(dir.Path("song.kuv"));
+  ASSERT_EQ(r.headerErr, 0);
+  EXPECT_EQ(r.info.sd.sampleSize, 10);
+  EXPECT_EQ(r.info.FramesInSound, 3000);
+}
+
+TEST(ConversionTest, OutputFolderIsCreatedOneLevelDeep) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
+  EXPECT_EQ(test::Convert(song, dir.Path("out/song.kuv")).err, 0);
+  EXPECT_TRUE(fs::exists(dir.Path("out/song.kuv")));
+  EXPECT_EQ(test::Convert(song, dir.Path("a/b/song.kuv")).err, kCannotCreateOutput);
+}
+
+TEST(ConversionTest, OutputTypeFollowsTheExtensionLetter) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
+  EXPECT_EQ(test::Convert(song, dir.Path("x.wav"), 4).err, 0);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("x.wav")), test::ReadFileBytes(song));  // no bits dropped
+  EXPECT_EQ(test::Convert(song, dir.Path("x.aif")).err, kUnsupportedFileType);
+  EXPECT_EQ(fs::file_size(dir.Path("x.aif")), 0u);
+  EXPECT_EQ(test::Convert(song, dir.Path("x.Kuv")).err, 0);
+  EXPECT_EQ(test::ReadStream(dir.Path("x.Kuv")).info.FileType, kTypeKUV);
+}
+
+TEST(ConversionTest, PrecisionKeepsAtLeastTwoBits) {
+  const struct {
+    int precision, sampleSize, loss;
+  } cases[] = {{16, 16, 0}, {12, 16, 4}, {2, 16, 14}, {2, 8, 6}, {12, 8, 0}, {1, 8, 6}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LossForPrecision(std::int16_t(c.precision), std::int16_t(c.sampleSize)), c.loss);
+  }
+}
+
+TEST(ConversionTest, ATruncatedInputKeepsTheFramesThatWereThere) {
+  test::TempDir dir;
+  Bytes wav = test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2));
+  wav.resize(wav.size() - 4 * 1000);  // 9000 frames left
+  const auto result = test::Convert(dir.Write("cut.wav", wav), dir.Path("cut.kuv"));
+  EXPECT_EQ(result.err, kEndOfFile);
+  const auto r = test::ReadStream(dir.Path("cut.kuv"));
+  ASSERT_EQ(r.headerErr, 0);
+  EXPECT_EQ(r.info.FramesInSound, 9000);
+  EXPECT_EQ(r.samples.size(), 9000u * 4);
+}
+
+TEST(ConversionTest, AnOutputWithNoBlockHasTrueSizes) {
+  test::TempDir dir;
+  // A WAV with no frames, padded past the 100-byte minimum before its data.
+  const Bytes empty = test::RiffWave(test::Cat({test::FmtChunk(1, 2, 44100, 16),
+                                                test::RiffChunk("LIST", Bytes(80, 'x')),
+                                                test::RiffChunk("data", {})}));
+  const std::string in = dir.Write("empty.wav", empty);
+  ASSERT_EQ(test::Convert(in, dir.Path("e.kuv")).err, 0);
+  const Bytes kuv = test::ReadFileBytes(dir.Path("e.kuv"));
+  ASSERT_EQ(kuv.size(), 54u);
+  EXPECT_EQ(LoadBE32(&kuv[4]), 46u);
+  EXPECT_EQ(LoadBE32(&kuv[22]), 0u);
+  EXPECT_EQ(LoadBE32(&kuv[42]), 8u);
+  ASSERT_EQ(test::Convert(dir.Path("e.kuv"), dir.Path("e.wav")).err, 0);
+  const Bytes wav = test::ReadFileBytes(dir.Path("e.wav"));
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(LoadLE32(&wav[4]), 36u);
+  EXPECT_EQ(LoadLE32(&wav[40]), 0u);
+}
+
+TEST(ConversionTest, BlockTableGrowsPastTheAnnouncedFrameCount) {
+  test::TempDir dir;
+  // The fact chunk announces 100 frames; the data holds 30 blocks' worth.
+  const Bytes wav = test::RiffWave(test::Cat({test::FmtChunk(1, 1, 8000, 16),
+                                              test::RiffChunk("fact", test::LE32(100)),
+                                              test::RiffChunk("data", test::Tones16(24000, 1))}));
+  ASSERT_EQ(test::Convert(dir.Write("long.wav", wav), dir.Path("long.kuv")).err, 0);
+  const Bytes f = test::ReadFileBytes(dir.Path("long.kuv"));
+  const std::uint32_t tableAt = LoadBE32(&f[46]);
+  const int g = -static_cast<std::int8_t>(f[tableAt]);
+  std::vector<std::int32_t> positions(31);
+  ASSERT_EQ(sUnDoKUV(&f[tableAt + 1], f.size() - tableAt - 1, positions.data(), 31, 32, -g, 1, 1),
+            0);
+  EXPECT_EQ(positions.front(), 54);
+  EXPECT_EQ(positions.back(), std::int32_t(tableAt));
+  EXPECT_EQ(test::ReadStream(dir.Path("long.kuv")).samples.size(), 24000u * 2);
+}
+
+TEST(ConversionTest, ChannelCountsBeyondEightAreCoded) {
+  test::TempDir dir;
+  const Bytes tones = test::Tones16(5000, 10);
+  ASSERT_EQ(test::Convert(dir.Write("ten.wav", test::SimpleWav(10, 8000, 16, tones)),
+                          dir.Path("ten.kuv"))
+                .err,
+            0);
+  EXPECT_EQ(test::ReadStream(dir.Path("ten.kuv")).samples, tones);
+  EXPECT_EQ(test::Convert(dir.Write("many.wav", test::SimpleWav(128, 8000, 16, Bytes(2560, 1))),
+                          dir.Path("many.kuv"))
+                .err,
+            kUnsupportedFileType);
+}
+
+TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
+  // At 400 kHz a block holds 40000 frames; noise needs 80000 bytes a channel.
+  test::TempDir dir;
+  const std::string in = dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
+  EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kProgramBug);
+}
+
+}  // namespace
+}  // namespace vz

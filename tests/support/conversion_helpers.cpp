@@ -1,0 +1,25 @@
+// Conversion helpers for tests.
+#include "support/conversion_helpers.h"
+
+namespace vz::test {
+
+ConversionResult Convert(const std::string& input, const std::string& output,
+                         std::int16_t precision, Effort effort, bool replace) {
+  SetEffort(effort);
+  ConversionRequest request;
+  request.input = input;
+  request.output = output;
+  request.precisionBits = precision;
+  request.replaceExisting = replace;
+  ConversionResult result = ConvertFile(request, nullptr);
+  SetEffort(kStartingEffort);
+  return result;
+}
+
+std::uint64_t Fnv1a(const Bytes& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace vz::test

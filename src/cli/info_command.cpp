@@ -20,7 +20,7 @@ const char* TypeName(std::int8_t type) {
   }
 }
 
-bool PrintInfo(const char* path) {
+bool PrintInfo(const char* path, bool* printedBefore) {
   SoundInfo s;
   s.FilePath = path;
   ParseFilePath(&s);
@@ -30,6 +30,8 @@ bool PrintInfo(const char* path) {
     return false;
   }
   GetSInfoStr(&s);
+  if (*printedBefore) std::printf("\n");  // a blank line between files
+  *printedBefore = true;
   std::printf("%s\n%s\n%s\n%s, %d frames\n", s.fname.c_str(), s.sinfo.c_str(), s.ssize.c_str(),
               TypeName(s.FileType), s.FramesInSound);
   return true;
@@ -43,10 +45,8 @@ int RunInfo(int argc, char** argv) {
     return 2;
   }
   bool allRead = true;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) std::printf("\n");
-    allRead = PrintInfo(argv[i]) && allRead;
-  }
+  bool printed = false;
+  for (int i = 0; i < argc; ++i) allRead = PrintInfo(argv[i], &printed) && allRead;
   return allRead ? 0 : 1;
 }
 

@@ -50,21 +50,19 @@ std::int64_t Escape(int w) { return -(std::int64_t{1} << (w - 1)); }
 // for it: when |code| < 2^(w-1-t), or, once t reaches w, only for a zero;
 // never below the floor. Written with the value's bit length, which does
 // not depend on w, so the loop carries only a compare and a subtract.
-// Bitwise, not short-circuit, operators: whether it narrows is a coin toss
-// on real sound, and a branch there mispredicts half the time.
 int Narrowed(const CoderParams& p, int w, int bitLength) {
-  const int small = (bitLength == 0) | (bitLength + p.t + 1 <= w);
-  return w - (small & (w > p.floor));
+  const int from = bitLength == 0 ? p.floor + 1 : std::max(p.floor + 1, bitLength + p.t + 1);
+  return w - (w >= from);
 }
 
 class BitCounter {
  public:
   static constexpr bool kStoresValues = false;
-  void dputbits(std::int64_t, int N) { bits_ += static_cast<std::uint64_t>(N); }
+  void dputbits(std::int64_t, int N) { bits_ += static_cast<std::uint32_t>(N); }
   std::uint64_t bits() const { return bits_; }
 
  private:
-  std::uint64_t bits_ = 0;
+  std::uint32_t bits_ = 0;  // a channel of a block codes to far fewer than 2^32 bits
 };
 
 template <class Sink>
@@ -159,12 +157,19 @@ void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int3
     std::int64_t code = 0;
     if constexpr (Sink::kStoresValues) code = codes[i];
     if (bitLength == 0) {
-      if (++s.run > rtrig) continue;  // absorbed into the run
-    } else {
+      // Up to the fourth zero in a row a zero is a value, which always fits;
+      // the rest are absorbed into the run.
+      if (++s.run > rtrig) continue;
+      out.dputbits(0, w);
+      s.expand = false;
+      w = Narrowed(p, w, 0);
+      continue;
+    }
+    if (s.run != 0) {
       if (s.run >= rtrig) PutRunLength(out, static_cast<std::uint32_t>(s.run - rtrig + 1));
       s.run = 0;
     }
-    if (bitLength < w || w >= p.m) {
+    if ((bitLength < w) | (w >= p.m)) {
       out.dputbits(code, w);
       s.expand = false;
     } else {
@@ -202,25 +207,34 @@ void Encode(const Sample* in, std::int32_t nv, const CoderParams& p, Sink& out) 
 }
 
 // Where decoded samples go: stored, or compared with what is there.
+// Where decoded samples go, one after another nc apart: stored, or
+// compared with what is there.
 template <class Sample>
 struct StoreSamples {
-  Sample* out;
-  bool Put(std::ptrdiff_t at, std::uint32_t value) {
-    out[at] = static_cast<Sample>(value);
+  Sample* next;
+  std::ptrdiff_t stride;
+  bool Put(std::uint32_t value) {
+    *next = static_cast<Sample>(value);
+    next += stride;
     return true;
   }
 };
 
 template <class Sample>
 struct CompareSamples {
-  const Sample* expected;
-  bool Put(std::ptrdiff_t at, std::uint32_t value) {
-    return expected[at] == static_cast<Sample>(value);
+  const Sample* next;
+  std::ptrdiff_t stride;
+  bool Put(std::uint32_t value) {
+    const bool same = *next == static_cast<Sample>(value);
+    next += stride;
+    return same;
   }
 };
 
-template <class Output>
-OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) {
+template <bool kSecondOrder, class Output>
+OSErr DecodeOrder(BitReader& in, std::int32_t nv, const CoderParams& params, Output& output) {
+  const CoderParams p = params;
+  Output out = output;
   int w = p.InitialWidth();
   bool expand = false;
   std::int32_t run = 0;
@@ -229,8 +243,9 @@ OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) 
   const auto emit = [&](std::int64_t code) {
     firstDiff -= static_cast<std::uint32_t>(code);
     std::uint32_t sample = firstDiff;
-    if (p.second) sample = last -= firstDiff;
-    return out.Put(std::ptrdiff_t{done++} * p.nc, sample);
+    if constexpr (kSecondOrder) sample = last -= firstDiff;
+    ++done;
+    return out.Put(sample);
   };
 
   while (done < nv) {
@@ -270,10 +285,15 @@ OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) 
   }
   if (done == nv) return kNoErr;
   // A damaged stream: mute what is left of the channel.
-  while (done < nv) {
-    if (!out.Put(std::ptrdiff_t{done++} * p.nc, 0)) break;
+  for (; done < nv; ++done) {
+    if (!out.Put(0)) break;
   }
   return kBadCompressedRecord;
+}
+
+template <class Output>
+OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) {
+  return p.second ? DecodeOrder<true>(in, nv, p, out) : DecodeOrder<false>(in, nv, p, out);
 }
 
 template <template <class> class Body, class... Args>
@@ -313,7 +333,7 @@ struct DecodeStored {
   static OSErr Run(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv,
                    const CoderParams& p) {
     BitReader reader(ib, ibBytes);
-    StoreSamples<Sample> out{static_cast<Sample*>(ob)};
+    StoreSamples<Sample> out{static_cast<Sample*>(ob), p.nc};
     return Decode(reader, nv, p, out);
   }
 };
@@ -323,7 +343,7 @@ struct DecodeCompared {
   static OSErr Run(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv,
                    const CoderParams& p) {
     BitReader reader(ib, ibBytes);
-    CompareSamples<Sample> out{static_cast<const Sample*>(ob)};
+    CompareSamples<Sample> out{static_cast<const Sample*>(ob), p.nc};
     return Decode(reader, nv, p, out);
   }
 };

@@ -8,6 +8,7 @@
 #include "codec/block_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdlib>
@@ -20,19 +21,32 @@ namespace {
 constexpr int kMaxRunPrefixZeros = 27;
 constexpr std::int64_t kLongRun = 0x3FFFFF;  // longer than any block
 
+// Bit lengths reach m + 1 = 33 at most.
+constexpr int kBitLengths = 34;
+
 struct CoderParams {
   int m;       // sample width in bits
   int floor;   // narrowest code width, |g|
   bool second; // second-order predictor
   int t;       // narrowing shift
   int nc;      // stride in samples
+  // After a value of bit length L the width narrows by one bit when it is at
+  // least narrowFrom[L]: when |code| < 2^(w-1-t) (once t reaches w, only for
+  // a zero), and never below the floor. A table, so the loop that carries w
+  // from value to value holds only a compare and a subtract.
+  std::array<std::uint8_t, kBitLengths> narrowFrom;
   int InitialWidth() const { return std::min(floor + 4, m); }
 };
 
 CoderParams MakeParams(int m, int g, int t, int nc) {
   // g = 0 and t outside 0..31 are never passed by the callers; clamping
   // them keeps every shift defined whatever a damaged record says.
-  return {m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1)};
+  CoderParams p{m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1), {}};
+  for (int length = 0; length < kBitLengths; ++length) {
+    const int from = length == 0 ? p.floor + 1 : std::max(p.floor + 1, length + p.t + 1);
+    p.narrowFrom[length] = static_cast<std::uint8_t>(std::min(from, 255));
+  }
+  return p;
 }
 
 std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
@@ -46,13 +60,8 @@ int BitLength(std::int64_t magnitude) {
 // The escape value of width w: -2^(w-1), the most negative w-bit number.
 std::int64_t Escape(int w) { return -(std::int64_t{1} << (w - 1)); }
 
-// After every value the width narrows by one bit when the value was small
-// for it: when |code| < 2^(w-1-t), or, once t reaches w, only for a zero;
-// never below the floor. Written with the value's bit length, which does
-// not depend on w, so the loop carries only a compare and a subtract.
 int Narrowed(const CoderParams& p, int w, int bitLength) {
-  const int from = bitLength == 0 ? p.floor + 1 : std::max(p.floor + 1, bitLength + p.t + 1);
-  return w - (w >= from);
+  return w - (w >= p.narrowFrom[bitLength]);
 }
 
 class BitCounter {
@@ -250,14 +259,15 @@ OSErr DecodeOrder(BitReader& in, std::int32_t nv, const CoderParams& params, Out
 
   while (done < nv) {
     const std::int64_t code = in.getbits(w);
-    const std::int64_t escape = Escape(w);
-    if (code == escape && w < p.m) {
+    // A w-bit word needs w bits of magnitude only when it is the escape.
+    const int bitLength = BitLength(Magnitude(code));
+    if (bitLength == w && w < p.m) {
       expand = true;
       ++w;
       continue;
     }
-    if (expand && Magnitude(code) < -escape / 2) {
-      const std::int64_t bits = code - escape / 2 + 2;
+    if (expand && bitLength < w - 1) {  // |code| < 2^(w-2): a jump
+      const std::int64_t bits = code - Escape(w) / 2 + 2;
       if (w + bits > p.m + 1) break;  // no encoder jumps that far
       w += static_cast<int>(bits);
       expand = false;
@@ -281,7 +291,7 @@ OSErr DecodeOrder(BitReader& in, std::int32_t nv, const CoderParams& params, Out
       continue;
     }
     expand = false;
-    w = Narrowed(p, w, BitLength(Magnitude(code)));
+    w = Narrowed(p, w, bitLength);
   }
   if (done == nv) return kNoErr;
   // A damaged stream: mute what is left of the channel.

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "codec/block_codec.h"
+#include "platform/run_flags.h"
+#include "platform/window_services.h"
 #include "sound/byte_order.h"
 #include "support/conversion_helpers.h"
 #include "support/corpus.h"
@@ -189,6 +191,38 @@ TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
   test::TempDir dir;
   const std::string in = dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
   EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kProgramBug);
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+class RecordingWindow : public WindowServices {
+ public:
+  PanelRect InfoPanel() const override { return {10, 0, 200, 60}; }
+  void DrawPanelText(int x, int y, const std::string& text) override {
+    drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + text);
+  }
+  std::vector<std::string> drawn;
+};
+
+TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1600, 2)));
+  auto window = std::make_shared<RecordingWindow>();
+  InstallWindowServices(window);
+  ASSERT_EQ(test::Convert(song, dir.Path("a.kuv")).err, 0);
+  gPlayingNow = 1;
+  ASSERT_EQ(test::Convert(song, dir.Path("b.kuv")).err, 0);
+  gPlayingNow = 0;
+  InstallWindowServices(nullptr);
+  // Two blocks of two channels, drawn during the first conversion only.
+  ASSERT_EQ(window->drawn.size(), 4u);
+  EXPECT_EQ(window->drawn[0].substr(0, 6), "70,43:");
+  EXPECT_EQ(window->drawn[1].substr(0, 7), "110,43:");
+  EXPECT_EQ(window->drawn[0].size(), 6u + 7u);  // "%3d %2d "
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sound/dispatch.h"
 #include "support/corpus.h"
 #include "support/read_stream.h"
+#include "support/write_stream.h"
 
 namespace vz {
 namespace {
@@ -52,6 +53,20 @@ TEST(CorpusTest, EveryFileReadsAsSoxReadsIt) {
     EXPECT_EQ(r.info.FramesDone, e.frames);
     EXPECT_TRUE(r.samples == SoxSamples(test::CorpusPath(e.file), r.info.sd.sampleSize))
         << "samples differ from sox's";
+  }
+}
+
+TEST(CorpusTest, SoxReadsTheWavFilesWeWrite) {
+  const auto manifest = test::LoadCorpusManifest();
+  VZ_REQUIRE_CORPUS(manifest);
+  for (const test::CorpusEntry& e : manifest) {
+    SCOPED_TRACE(e.file);
+    const auto r = test::ReadStream(test::CorpusPath(e.file));
+    if (r.headerErr) continue;
+    test::TempDir dir;
+    const std::string out = dir.Path("out.wav");
+    ASSERT_EQ(test::WriteStream(out, kTypeWAV, r.info, r.samples), 0);
+    EXPECT_TRUE(SoxSamples(out, r.info.sd.sampleSize) == r.samples) << "sox reads other samples";
   }
 }
 

@@ -56,7 +56,8 @@ const Music& LoadMusic() {
       std::exit(1);
     }
     m.nc = s.sd.numChannels;
-    while (s.FramesRemaining != 0 && vz::ReadBlock(&s) == 0 && s.FramesInBuffer == s.FramesPerBlock) {
+    while (s.FramesRemaining != 0 && vz::ReadBlock(&s) == 0 &&
+           s.FramesInBuffer == s.FramesPerBlock) {
       const auto* first = reinterpret_cast<const std::int16_t*>(s.Buffer.get());
       m.blocks.emplace_back(first, first + s.FramesInBuffer * m.nc);
     }
@@ -65,7 +66,8 @@ const Music& LoadMusic() {
         Channel c{block.data() + ch, std::int32_t(block.size() / m.nc), 1, 1, {}};
         PickParameters(c, m.nc);
         c.coded.resize(vz::KuvMaxCodedBytes(c.frames, 16));
-        c.coded.resize(vz::sDoKUV(c.first, c.coded.data(), c.coded.size(), c.frames, 16, c.g, c.t, m.nc));
+        c.coded.resize(
+            vz::sDoKUV(c.first, c.coded.data(), c.coded.size(), c.frames, 16, c.g, c.t, m.nc));
         m.channels.push_back(std::move(c));
         m.samples += c.frames;
       }

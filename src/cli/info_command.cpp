@@ -12,11 +12,16 @@ namespace {
 
 const char* TypeName(std::int8_t type) {
   switch (type) {
-    case kTypeAIFF: return "aiff";
-    case kTypeAIFC: return "aifc";
-    case kTypeKUV: return "kuv";
-    case kTypeWAV: return "wav";
-    default: return "unknown";
+    case kTypeAIFF:
+      return "aiff";
+    case kTypeAIFC:
+      return "aifc";
+    case kTypeKUV:
+      return "kuv";
+    case kTypeWAV:
+      return "wav";
+    default:
+      return "unknown";
   }
 }
 

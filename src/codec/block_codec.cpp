@@ -25,11 +25,11 @@ constexpr std::int64_t kLongRun = 0x3FFFFF;  // longer than any block
 constexpr int kBitLengths = 34;
 
 struct CoderParams {
-  int m;       // sample width in bits
-  int floor;   // narrowest code width, |g|
-  bool second; // second-order predictor
-  int t;       // narrowing shift
-  int nc;      // stride in samples
+  int m;        // sample width in bits
+  int floor;    // narrowest code width, |g|
+  bool second;  // second-order predictor
+  int t;        // narrowing shift
+  int nc;       // stride in samples
   // After a value of bit length L the width narrows by one bit when it is at
   // least narrowFrom[L]: when |code| < 2^(w-1-t) (once t reaches w, only for
   // a zero), and never below the floor. A table, so the loop that carries w
@@ -49,7 +49,9 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
   return p;
 }
 
-std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
+std::int64_t Magnitude(std::int64_t v) {
+  return v < 0 ? -v : v;
+}
 
 // Bits a magnitude needs: 0 for 0. A value fits width w when this is below w.
 int BitLength(std::int64_t magnitude) {
@@ -58,7 +60,9 @@ int BitLength(std::int64_t magnitude) {
 }
 
 // The escape value of width w: -2^(w-1), the most negative w-bit number.
-std::int64_t Escape(int w) { return -(std::int64_t{1} << (w - 1)); }
+std::int64_t Escape(int w) {
+  return -(std::int64_t{1} << (w - 1));
+}
 
 int Narrowed(const CoderParams& p, int w, int bitLength) {
   return w - (w >= p.narrowFrom[bitLength]);
@@ -309,8 +313,10 @@ OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) 
 template <template <class> class Body, class... Args>
 auto WithSampleType(int m, Args&&... args) {
   switch (m) {
-    case 8: return Body<std::int8_t>::Run(std::forward<Args>(args)...);
-    case 16: return Body<std::int16_t>::Run(std::forward<Args>(args)...);
+    case 8:
+      return Body<std::int8_t>::Run(std::forward<Args>(args)...);
+    case 16:
+      return Body<std::int16_t>::Run(std::forward<Args>(args)...);
     default:
       assert(m == 32);
       return Body<std::int32_t>::Run(std::forward<Args>(args)...);
@@ -378,7 +384,8 @@ void TrialCoder::Reset(const void* ib, std::int32_t nv, int m, bool secondOrder,
   m_ = m;
   secondOrder_ = secondOrder;
   bits_.resize(static_cast<std::size_t>(std::max(nv, 0)));
-  if (nv > 0) WithSampleType<TakeAllBitLengths>(m, ib, nv, std::max(nc, 1), secondOrder, bits_.data());
+  if (nv > 0)
+    WithSampleType<TakeAllBitLengths>(m, ib, nv, std::max(nc, 1), secondOrder, bits_.data());
 }
 
 std::int32_t TrialCoder::Measure(int floor, int t) const {
@@ -398,8 +405,8 @@ std::size_t KuvMaxCodedBytes(std::int32_t nv, int m) {
   return static_cast<std::size_t>(words * (2 * (m + 1) + 13) / 8 + 16);
 }
 
-std::int32_t sDoKUV(const void* ib, std::uint8_t* ob, std::size_t obBytes, std::int32_t nv,
-                    int m, int g, int t, int nc) {
+std::int32_t sDoKUV(const void* ib, std::uint8_t* ob, std::size_t obBytes, std::int32_t nv, int m,
+                    int g, int t, int nc) {
   assert(obBytes >= KuvMaxCodedBytes(nv, m));
   if (nv <= 0) return 0;
   return WithSampleType<EncodeStored>(m, ib, ob, obBytes, nv, MakeParams(m, g, t, nc));
@@ -410,13 +417,13 @@ std::int32_t tsDoKUV(const void* ib, std::int32_t nv, int m, int g, int t, int n
   return WithSampleType<EncodeCounted>(m, ib, nv, MakeParams(m, g, t, nc));
 }
 
-OSErr sUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv, int m,
-               int g, int t, int nc) {
+OSErr sUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv, int m, int g,
+               int t, int nc) {
   return WithSampleType<DecodeStored>(m, ib, ibBytes, ob, nv, MakeParams(m, g, t, nc));
 }
 
-OSErr vUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv,
-               int m, int g, int t, int nc) {
+OSErr vUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv, int m,
+               int g, int t, int nc) {
   return WithSampleType<DecodeCompared>(m, ib, ibBytes, ob, nv, MakeParams(m, g, t, nc));
 }
 

@@ -36,8 +36,8 @@ std::size_t KuvMaxCodedBytes(std::int32_t nv, int m);
 
 // Codes nv samples into ob and returns the bytes to keep: trailing zero
 // bytes are dropped (0 when all are zero). Returns 0 for nv = 0.
-std::int32_t sDoKUV(const void* ib, std::uint8_t* ob, std::size_t obBytes, std::int32_t nv,
-                    int m, int g, int t, int nc);
+std::int32_t sDoKUV(const void* ib, std::uint8_t* ob, std::size_t obBytes, std::int32_t nv, int m,
+                    int g, int t, int nc);
 
 // The same decisions, storing nothing: the bytes the code words occupy,
 // trailing zero bytes included.
@@ -64,12 +64,12 @@ class TrialCoder {
 // mutes the rest of the channel and gives 676. A run prefix stops counting
 // after 27 zero bits: the run then covers the rest of the block, which is
 // how every block that ends in silence is read.
-OSErr sUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv, int m,
-               int g, int t, int nc);
+OSErr sUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv, int m, int g,
+               int t, int nc);
 
 // Decodes like sUnDoKUV but compares with the samples at ob: 0 when all nv
 // match, 676 at the first that does not or when the stream is malformed.
-OSErr vUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv,
-               int m, int g, int t, int nc);
+OSErr vUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv, int m,
+               int g, int t, int nc);
 
 }  // namespace vz

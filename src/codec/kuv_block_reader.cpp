@@ -84,8 +84,8 @@ OSErr ReadRecords(SoundInfo* s, int m) {
       if (err) return err;
     } else {
       std::uint8_t* channel = s->Buffer.get() + head.tag * (m / 8);
-      damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t, nc) !=
-                 kNoErr;
+      damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t,
+                          nc) != kNoErr;
       ch = head.tag + 1;
     }
   }
@@ -128,8 +128,7 @@ OSErr ReadKUVBlock(SoundInfo* s) {
   if (loss != 0 && m == 8) {
     LeftShift8(s->Buffer.get(), bytes, loss);
     if (loss > 1) {
-      Smooth(reinterpret_cast<std::int8_t*>(s->Buffer.get()), s->FramesPerBlock,
-             s->sd.numChannels);
+      Smooth(reinterpret_cast<std::int8_t*>(s->Buffer.get()), s->FramesPerBlock, s->sd.numChannels);
     }
   } else if (loss != 0) {
     LeftShift16(s->Buffer.get(), bytes, loss);

@@ -64,9 +64,10 @@ OSErr WriteChannel(SoundInfo* s, int ch, int m) {
   const int nc = s->sd.numChannels;
   const std::uint8_t* channel = s->Buffer.get() + ch * (m / 8);
   const std::int32_t frames = s->FramesInBuffer;
-  const CodingChoice choice = SearchParameters(
-      {channel, frames, m, nc, s->Lastg[ch], s->Lastt[ch], s->ncheads,
-       cpref.BestSpeed.load(std::memory_order_relaxed), cpref.RealTime.load(std::memory_order_relaxed)});
+  const CodingChoice choice =
+      SearchParameters({channel, frames, m, nc, s->Lastg[ch], s->Lastt[ch], s->ncheads,
+                        cpref.BestSpeed.load(std::memory_order_relaxed),
+                        cpref.RealTime.load(std::memory_order_relaxed)});
   int g = choice.g;
   const int t = choice.t;
   if (TraceWanted()) DrawTrace(ch, g, t);

@@ -80,11 +80,11 @@ OSErr FinishFile(SoundInfo* s) {
   const int g = ChooseTableFloor(*s, values);
   std::vector<std::uint8_t> table(1 + KuvMaxCodedBytes(values, 32));
   table[0] = static_cast<std::uint8_t>(-g);
-  const std::int32_t coded = sDoKUV(s->cheads.data(), table.data() + 1, table.size() - 1, values,
-                                    32, -g, 1, 1);
+  const std::int32_t coded =
+      sDoKUV(s->cheads.data(), table.data() + 1, table.size() - 1, values, 32, -g, 1, 1);
   if (gVerify.load(std::memory_order_relaxed) && !gPlayQueued.load(std::memory_order_relaxed) &&
-      vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded), s->cheads.data(), values, 32,
-               -g, 1, 1) != kNoErr) {
+      vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded), s->cheads.data(), values, 32, -g,
+               1, 1) != kNoErr) {
     error(kBadCompressedRecord);
   }
   if (!SeekTo(s->File.get(), s->FilePos) ||
@@ -96,7 +96,9 @@ OSErr FinishFile(SoundInfo* s) {
 
 }  // namespace
 
-OSErr WriteKUVHeader(SoundInfo* s) { return s->cheads.empty() ? StartFile(s) : FinishFile(s); }
+OSErr WriteKUVHeader(SoundInfo* s) {
+  return s->cheads.empty() ? StartFile(s) : FinishFile(s);
+}
 
 OSErr ReadKUVHeader(SoundInfo* s) {
   std::FILE* file = s->File.get();

@@ -9,8 +9,8 @@ namespace vz {
 namespace {
 
 constexpr std::int32_t kNoSize = 0x7FFFFFFF;
-constexpr std::int32_t kTinyBytes = 10;     // a channel this small ends the search
-constexpr std::int32_t kGiveUpBytes = 20;   // with BestSpeed clear, worse by more stops it
+constexpr std::int32_t kTinyBytes = 10;    // a channel this small ends the search
+constexpr std::int32_t kGiveUpBytes = 20;  // with BestSpeed clear, worse by more stops it
 constexpr int kMaxT = 7;
 // The parameter byte holds g in five signed bits; the reader takes -16 as 16.
 constexpr int kStoredFirstOrderMax = 16;

@@ -16,7 +16,7 @@ namespace vz {
 struct SearchInput {
   const void* channel;  // first sample; successive samples nc apart
   std::int32_t frames;
-  int m;   // 8 or 16
+  int m;  // 8 or 16
   int nc;
   int lastG, lastT;  // this channel's choice in the previous block (0, 0 at first)
   std::int32_t blocksWritten;

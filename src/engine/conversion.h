@@ -25,7 +25,7 @@ struct ConversionRequest {
   std::string output;
   std::string outputDir;  // empty: beside the input
   bool replaceExisting = false;
-  std::int16_t precisionBits = 16;  // at least two bits are always kept
+  std::int16_t precisionBits = 16;           // at least two bits are always kept
   const std::atomic<int>* cancel = nullptr;  // polled after every block
 };
 

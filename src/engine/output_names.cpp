@@ -30,10 +30,14 @@ std::int8_t TypeForOutputName(const std::string& path, std::int8_t fallback) {
   // A dot that opens the name (a hidden file) or ends it chooses nothing.
   if (dot == std::string::npos || dot <= start || dot + 1 >= path.size()) return fallback;
   switch (std::toupper(static_cast<unsigned char>(path[dot + 1]))) {
-    case 'A': return kTypeAIFF;
-    case 'K': return kTypeKUV;
-    case 'W': return kTypeWAV;
-    default: return fallback;
+    case 'A':
+      return kTypeAIFF;
+    case 'K':
+      return kTypeKUV;
+    case 'W':
+      return kTypeWAV;
+    default:
+      return fallback;
   }
 }
 

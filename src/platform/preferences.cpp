@@ -13,17 +13,23 @@ std::int16_t PrecisionForQPosition(int position) {
 
 Effort EffortForSPosition(int position) {
   switch (position) {
-    case 1: return {1, 1};
-    case 2: return {1, 0};
-    default: return {0, 0};
+    case 1:
+      return {1, 1};
+    case 2:
+      return {1, 0};
+    default:
+      return {0, 0};
   }
 }
 
 const char* SPositionText(int position) {
   switch (position) {
-    case 1: return " H ";
-    case 2: return " M ";
-    default: return " S ";
+    case 1:
+      return " H ";
+    case 2:
+      return " M ";
+    default:
+      return " S ";
   }
 }
 

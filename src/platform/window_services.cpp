@@ -17,6 +17,8 @@ void InstallWindowServices(std::shared_ptr<WindowServices> services) {
   Installed()->store(std::move(services));
 }
 
-std::shared_ptr<WindowServices> GetWindowServices() { return Installed()->load(); }
+std::shared_ptr<WindowServices> GetWindowServices() {
+  return Installed()->load();
+}
 
 }  // namespace vz

@@ -42,7 +42,8 @@ OSErr ReadCommon(std::FILE* file, const ChunkHead& head, CommonFields* common) {
 }  // namespace
 
 CommonFields ParseCommonFields(const std::uint8_t* bytes) {
-  return {static_cast<std::int16_t>(LoadBE16(bytes)), static_cast<std::int32_t>(LoadBE32(bytes + 2)),
+  return {static_cast<std::int16_t>(LoadBE16(bytes)),
+          static_cast<std::int32_t>(LoadBE32(bytes + 2)),
           static_cast<std::int16_t>(LoadBE16(bytes + 6)), BigEndianX80ToDouble(bytes + 8)};
 }
 
@@ -64,7 +65,8 @@ OSErr ReadAIFHeader(SoundInfo* s) {
 
   // The sound data counts only after the common chunk.
   ChunkHead ssnd;
-  if (!FindChunk(file, NextChunkPosition(file, comm), ByteOrder::kBig, "SSND", &ssnd)) return kDataCorrupted;
+  if (!FindChunk(file, NextChunkPosition(file, comm), ByteOrder::kBig, "SSND", &ssnd))
+    return kDataCorrupted;
   std::uint8_t fields[kSoundFieldBytes];
   if (!SeekTo(file, ssnd.dataStart) || !ReadExactly(file, fields, sizeof fields)) {
     return kDataCorrupted;

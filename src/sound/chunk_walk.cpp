@@ -8,7 +8,9 @@
 
 namespace vz {
 
-bool ChunkHead::Is(const char* four) const { return std::memcmp(id, four, 4) == 0; }
+bool ChunkHead::Is(const char* four) const {
+  return std::memcmp(id, four, 4) == 0;
+}
 
 bool ReadChunkHead(std::FILE* file, std::int64_t position, ByteOrder order, ChunkHead* head) {
   std::uint8_t bytes[8];

@@ -66,7 +66,9 @@ OSErr ReadAndIdentify(SoundInfo* s) {
 
 }  // namespace
 
-void InstallFormat(FileTypeCode type, const FormatOps& ops) { Table().Set(type, ops); }
+void InstallFormat(FileTypeCode type, const FormatOps& ops) {
+  Table().Set(type, ops);
+}
 
 std::int16_t DetermineFileType(const char* FileName) {
   char ext[4] = {' ', ' ', ' ', ' '};

@@ -48,6 +48,8 @@ std::string ErrorReportText(OSErr num) {
   return text;
 }
 
-void error(OSErr num) { ShowReport("Oops", ErrorReportText(num)); }
+void error(OSErr num) {
+  ShowReport("Oops", ErrorReportText(num));
+}
 
 }  // namespace vz

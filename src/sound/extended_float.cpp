@@ -37,8 +37,8 @@ void doubletox80(const double* pd, void* ps) {
   const auto bits = std::bit_cast<std::uint64_t>(*pd);
   const auto hi = static_cast<std::uint32_t>(bits >> 32);
   const auto lo = static_cast<std::uint32_t>(bits);
-  const std::uint32_t l1 = (hi & 0xC0000000u) | ((hi >> 4) & 0x03FF0000u) | ((hi >> 5) & 0x7FFFu) |
-                           0x8000u;
+  const std::uint32_t l1 =
+      (hi & 0xC0000000u) | ((hi >> 4) & 0x03FF0000u) | ((hi >> 5) & 0x7FFFu) | 0x8000u;
   const std::uint32_t l2 = ((hi << 27) & 0xF8000000u) | ((lo >> 5) & 0x07FFFFFFu);
   const auto s1 = static_cast<std::uint16_t>((lo & 0x1Fu) << 11);
   auto* b = static_cast<std::uint8_t*>(ps);

@@ -19,7 +19,9 @@ bool SeekTo(std::FILE* file, std::int64_t position) {
   return position >= 0 && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
-std::int64_t Tell(std::FILE* file) { return ftello(file); }
+std::int64_t Tell(std::FILE* file) {
+  return ftello(file);
+}
 
 std::int64_t SeekToEnd(std::FILE* file) {
   if (fseeko(file, 0, SEEK_END) != 0) return -1;

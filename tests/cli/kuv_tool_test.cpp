@@ -22,19 +22,22 @@ struct ToolRun {
 
 ToolRun Kuv(const test::TempDir& dir, const std::string& args) {
   const std::string errPath = dir.Path("stderr.txt").string();
-  const std::string command = "cd '" + dir.Path("").string() + "' && " VEZAZI_KUV_TOOL " " + args +
-                              " 2>'" + errPath + "'";
+  const std::string command =
+      "cd '" + dir.Path("").string() + "' && " VEZAZI_KUV_TOOL " " + args + " 2>'" + errPath + "'";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.out.append(buffer, n);
   run.status = WEXITSTATUS(pclose(pipe));
   const Bytes err = test::ReadFileBytes(errPath);
   run.err.assign(err.begin(), err.end());
   return run;
 }
 
-Bytes Song() { return test::SimpleWav(2, 44100, 16, test::Tones16(9000, 2)); }
+Bytes Song() {
+  return test::SimpleWav(2, 44100, 16, test::Tones16(9000, 2));
+}
 
 TEST(KuvToolTest, HelpAndVersion) {
   test::TempDir dir;
@@ -74,7 +77,8 @@ TEST(KuvToolTest, DefaultEffortMatchesAFreshlyStartedWindow) {
   const std::string song = dir.Write("song.wav", Song());
   ASSERT_EQ(Kuv(dir, "convert -o tool.kuv song.wav").status, 0);
   ASSERT_EQ(test::Convert(song, dir.Path("library.kuv"), 16, kStartingEffort).err, 0);
-  EXPECT_EQ(test::ReadFileBytes(dir.Path("tool.kuv")), test::ReadFileBytes(dir.Path("library.kuv")));
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("tool.kuv")),
+            test::ReadFileBytes(dir.Path("library.kuv")));
   for (const char* effort : {"fast", "middle", "best"}) {
     EXPECT_EQ(Kuv(dir, std::string("convert -e ") + effort + " -d out song.wav").status, 0);
   }

@@ -54,8 +54,7 @@ TEST(BlockCodecTest, StatedByteSequences) {
     std::int32_t counted;
   } cases[] = {
       {"full-scale jump to -32768", {0, -32768}, 2, {0x02, 0x1C, 0xE0}, 5},
-      {"second-order ramp", {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, -2,
-       {}, 6},
+      {"second-order ramp", {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, -2, {}, 6},
       {"silence", std::vector<std::int16_t>(300, 0), 3, {}, 3},
   };
   for (const auto& c : cases) {
@@ -71,10 +70,10 @@ TEST(BlockCodecTest, StatedByteSequences) {
         << c.name;
     EXPECT_EQ(back, c.samples) << c.name;
   }
-  EXPECT_EQ(Code(std::vector<std::int16_t>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000},
-                 16, -2, 2)
-                .kept,
-            3);
+  EXPECT_EQ(
+      Code(std::vector<std::int16_t>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, 16, -2, 2)
+          .kept,
+      3);
   EXPECT_EQ(Code(std::vector<std::int16_t>(300, 0), 16, 3, 2).kept, 0);
 }
 
@@ -103,8 +102,12 @@ std::vector<std::pair<const char*, std::vector<Sample>>> ExtremeSignals(std::siz
     ramp[i] = static_cast<Sample>(std::int64_t(i) * 97 - 20000);
     mixed[i] = i % 50 < 40 ? 0 : static_cast<Sample>(random() % 200) - 100;
   }
-  return {{"silence", silence}, {"full-scale noise", noise},  {"alternating extremes", alternating},
-          {"runs of the minimum", minimums}, {"ramp", ramp}, {"zero runs and small values", mixed},
+  return {{"silence", silence},
+          {"full-scale noise", noise},
+          {"alternating extremes", alternating},
+          {"runs of the minimum", minimums},
+          {"ramp", ramp},
+          {"zero runs and small values", mixed},
           {"one sample", std::vector<Sample>{Limits::min()}}};
 }
 

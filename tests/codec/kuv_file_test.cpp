@@ -68,8 +68,8 @@ TEST(KuvFileTest, FixedSamplesGiveTheSameBytesAtEveryEffortAndPrecision) {
   for (const auto& e : test::kEfforts) {
     for (int precision : {16, 12, 8, 6, 2}) {
       test::TempDir dir;
-      const auto result = test::Convert(MakeInput(dir), dir.Path("out.kuv"),
-                                        std::int16_t(precision), e.effort);
+      const auto result =
+          test::Convert(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.effort);
       ASSERT_EQ(result.err, 0);
       const std::uint64_t hash = test::Fnv1a(test::ReadFileBytes(dir.Path("out.kuv")));
       bool found = false;
@@ -107,8 +107,9 @@ TEST(KuvFileTest, LowerPrecisionsReadBackAtTheKeptBits) {
     ASSERT_EQ(r.samples.size(), std::size_t(kFrames * bytesPerSample));
     for (int i = 0; i < kFrames; ++i) {
       const int x = std::int16_t(input[2 * i] | input[2 * i + 1] << 8);
-      const int got = bytesPerSample == 2 ? std::int16_t(r.samples[2 * i] | r.samples[2 * i + 1] << 8)
-                                          : std::int8_t(r.samples[i]);
+      const int got = bytesPerSample == 2
+                          ? std::int16_t(r.samples[2 * i] | r.samples[2 * i + 1] << 8)
+                          : std::int8_t(r.samples[i]);
       ASSERT_EQ(got, Restored(x, precision)) << precision << " at " << i;
     }
   }

@@ -30,7 +30,8 @@ TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
     for (const auto& effort : test::kEfforts) {
       SCOPED_TRACE(e.file + " " + effort.name);
       test::TempDir dir;
-      const auto there = test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.effort);
+      const auto there =
+          test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.effort);
       ASSERT_EQ(there.err, 0);
       const auto back = test::Convert(dir.Path("a.kuv"), dir.Path("b.wav"));
       ASSERT_EQ(back.err, 0);
@@ -46,7 +47,8 @@ TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
 
 TEST(ConversionTest, ExistingNamesGetNumberedNamesAndNothingIsOverwritten) {
   test::TempDir dir;
-  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1)));
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1)));
   const Bytes before = test::ReadFileBytes(song);
   for (const char* expected : {"song.kuv", "song1.kuv", "song2.kuv"}) {
     ConversionRequest request;
@@ -60,7 +62,8 @@ TEST(ConversionTest, ExistingNamesGetNumberedNamesAndNothingIsOverwritten) {
 
 TEST(ConversionTest, ReplacingTakesTheOldNameOnlyOnceTheNewFileIsComplete) {
   test::TempDir dir;
-  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1)));
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1)));
   const std::string old = dir.Write("song.kuv", Bytes(300, 'o'));
 
   // A conversion that fails part way leaves the old file as it was.
@@ -81,11 +84,12 @@ TEST(ConversionTest, ReplacingTakesTheOldNameOnlyOnceTheNewFileIsComplete) {
 
 TEST(ConversionTest, ConvertingOntoItsOwnNameWithReplaceWorks) {
   test::TempDir dir;
-  const std::string song = dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(3000, 2)));
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(3000, 2)));
   const auto kuv = test::Convert(song, dir.Path("song.kuv"));
   ASSERT_EQ(kuv.err, 0);
-  const auto again = test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, kStartingEffort,
-                                   true);
+  const auto again =
+      test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, kStartingEffort, true);
   ASSERT_EQ(again.err, 0);
   EXPECT_TRUE(again.replaced);
   const auto r = test::ReadStream(dir.Path("song.kuv"));
@@ -96,7 +100,8 @@ TEST(ConversionTest, ConvertingOntoItsOwnNameWithReplaceWorks) {
 
 TEST(ConversionTest, OutputFolderIsCreatedOneLevelDeep) {
   test::TempDir dir;
-  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
   EXPECT_EQ(test::Convert(song, dir.Path("out/song.kuv")).err, 0);
   EXPECT_TRUE(fs::exists(dir.Path("out/song.kuv")));
   EXPECT_EQ(test::Convert(song, dir.Path("a/b/song.kuv")).err, kCannotCreateOutput);
@@ -104,7 +109,8 @@ TEST(ConversionTest, OutputFolderIsCreatedOneLevelDeep) {
 
 TEST(ConversionTest, OutputTypeFollowsTheExtensionLetter) {
   test::TempDir dir;
-  const std::string song = dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
   EXPECT_EQ(test::Convert(song, dir.Path("x.wav"), 4).err, 0);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("x.wav")), test::ReadFileBytes(song));  // no bits dropped
   EXPECT_EQ(test::Convert(song, dir.Path("x.aif")).err, kUnsupportedFileType);
@@ -137,9 +143,9 @@ TEST(ConversionTest, ATruncatedInputKeepsTheFramesThatWereThere) {
 TEST(ConversionTest, AnOutputWithNoBlockHasTrueSizes) {
   test::TempDir dir;
   // A WAV with no frames, padded past the 100-byte minimum before its data.
-  const Bytes empty = test::RiffWave(test::Cat({test::FmtChunk(1, 2, 44100, 16),
-                                                test::RiffChunk("LIST", Bytes(80, 'x')),
-                                                test::RiffChunk("data", {})}));
+  const Bytes empty = test::RiffWave(
+      test::Cat({test::FmtChunk(1, 2, 44100, 16), test::RiffChunk("LIST", Bytes(80, 'x')),
+                 test::RiffChunk("data", {})}));
   const std::string in = dir.Write("empty.wav", empty);
   ASSERT_EQ(test::Convert(in, dir.Path("e.kuv")).err, 0);
   const Bytes kuv = test::ReadFileBytes(dir.Path("e.kuv"));
@@ -157,9 +163,9 @@ TEST(ConversionTest, AnOutputWithNoBlockHasTrueSizes) {
 TEST(ConversionTest, BlockTableGrowsPastTheAnnouncedFrameCount) {
   test::TempDir dir;
   // The fact chunk announces 100 frames; the data holds 30 blocks' worth.
-  const Bytes wav = test::RiffWave(test::Cat({test::FmtChunk(1, 1, 8000, 16),
-                                              test::RiffChunk("fact", test::LE32(100)),
-                                              test::RiffChunk("data", test::Tones16(24000, 1))}));
+  const Bytes wav = test::RiffWave(
+      test::Cat({test::FmtChunk(1, 1, 8000, 16), test::RiffChunk("fact", test::LE32(100)),
+                 test::RiffChunk("data", test::Tones16(24000, 1))}));
   ASSERT_EQ(test::Convert(dir.Write("long.wav", wav), dir.Path("long.kuv")).err, 0);
   const Bytes f = test::ReadFileBytes(dir.Path("long.kuv"));
   const std::uint32_t tableAt = LoadBE32(&f[46]);
@@ -175,10 +181,10 @@ TEST(ConversionTest, BlockTableGrowsPastTheAnnouncedFrameCount) {
 TEST(ConversionTest, ChannelCountsBeyondEightAreCoded) {
   test::TempDir dir;
   const Bytes tones = test::Tones16(5000, 10);
-  ASSERT_EQ(test::Convert(dir.Write("ten.wav", test::SimpleWav(10, 8000, 16, tones)),
-                          dir.Path("ten.kuv"))
-                .err,
-            0);
+  ASSERT_EQ(
+      test::Convert(dir.Write("ten.wav", test::SimpleWav(10, 8000, 16, tones)), dir.Path("ten.kuv"))
+          .err,
+      0);
   EXPECT_EQ(test::ReadStream(dir.Path("ten.kuv")).samples, tones);
   EXPECT_EQ(test::Convert(dir.Write("many.wav", test::SimpleWav(128, 8000, 16, Bytes(2560, 1))),
                           dir.Path("many.kuv"))
@@ -189,7 +195,8 @@ TEST(ConversionTest, ChannelCountsBeyondEightAreCoded) {
 TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
   // At 400 kHz a block holds 40000 frames; noise needs 80000 bytes a channel.
   test::TempDir dir;
-  const std::string in = dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
+  const std::string in =
+      dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
   EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kProgramBug);
 }
 
@@ -210,7 +217,8 @@ class RecordingWindow : public WindowServices {
 
 TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
   test::TempDir dir;
-  const std::string song = dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1600, 2)));
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1600, 2)));
   auto window = std::make_shared<RecordingWindow>();
   InstallWindowServices(window);
   ASSERT_EQ(test::Convert(song, dir.Path("a.kuv")).err, 0);

@@ -36,8 +36,8 @@ void RoundTrip(const std::uint8_t* data, std::size_t size, const Params& p) {
   std::memcpy(samples.data(), data, count * sizeof(Sample));
   const auto nv = static_cast<std::int32_t>(count / p.nc);
   std::vector<std::uint8_t> coded(vz::KuvMaxCodedBytes(nv, p.m));
-  const std::int32_t kept = vz::sDoKUV(samples.data(), coded.data(), coded.size(), nv, p.m, p.g,
-                                       p.t, p.nc);
+  const std::int32_t kept =
+      vz::sDoKUV(samples.data(), coded.data(), coded.size(), nv, p.m, p.g, p.t, p.nc);
   if (vz::tsDoKUV(samples.data(), nv, p.m, p.g, p.t, p.nc) < kept) std::abort();
   if (vz::vUnDoKUV(coded.data(), static_cast<std::size_t>(kept), samples.data(), nv, p.m, p.g, p.t,
                    p.nc) != 0) {
@@ -60,9 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vz::vUnDoKUV(data, size, out.data(), p.nv, p.m, p.g, p.t, p.nc);
 
   switch (p.m) {
-    case 8: RoundTrip<std::int8_t>(data, size, p); break;
-    case 16: RoundTrip<std::int16_t>(data, size, p); break;
-    default: RoundTrip<std::int32_t>(data, size, p); break;
+    case 8:
+      RoundTrip<std::int8_t>(data, size, p);
+      break;
+    case 16:
+      RoundTrip<std::int16_t>(data, size, p);
+      break;
+    default:
+      RoundTrip<std::int32_t>(data, size, p);
+      break;
   }
   return 0;
 }

@@ -31,8 +31,8 @@ Bytes NativeStereo(int frames) {
 
 TEST(AiffReadTest, MinimalFileDeliversNativeSamples) {
   test::TempDir dir;
-  const Bytes file = IffForm("AIFF", Cat({CommChunk(2, 100, 16, 44100),
-                                          SsndChunk(0, BigEndianStereo(100))}));
+  const Bytes file =
+      IffForm("AIFF", Cat({CommChunk(2, 100, 16, 44100), SsndChunk(0, BigEndianStereo(100))}));
   const auto r = test::ReadStream(dir.Write("a.aiff", file));
   ASSERT_EQ(r.headerErr, 0);
   EXPECT_EQ(r.info.FramesInSound, 100);
@@ -52,8 +52,7 @@ TEST(AiffReadTest, ChunkLayoutsThatReadTheSameSamples) {
        IffForm("AIFF", Cat({IffChunk("COMT", Bytes(7, 2)), comm, marker, SsndChunk(0, data)}))},
       {"odd chunk whose writer left the pad out",
        IffForm("AIFF", Cat({IffChunk("COMT", Bytes(7, 2), false), comm, SsndChunk(0, data)}))},
-      {"offset bytes before the first frame",
-       IffForm("AIFF", Cat({comm, SsndChunk(6, data)}))},
+      {"offset bytes before the first frame", IffForm("AIFF", Cat({comm, SsndChunk(6, data)}))},
       {"chunks after the sound data",
        IffForm("AIFF", Cat({comm, SsndChunk(0, data), IffChunk("ANNO", Bytes(400, 'a'))}))},
       {"an SSND before COMM does not count",
@@ -105,9 +104,9 @@ TEST(AiffReadTest, DataEndingEarlyGivesEndOfFileWithTheFramesPresent) {
 
 TEST(AiffReadTest, AifcIsRefusedWithItsOwnCode) {
   test::TempDir dir;
-  const Bytes file = IffForm("AIFC", Cat({IffChunk("FVER", test::BE32(0xA2805140)),
-                                          CommChunk(2, 100, 16, 44100),
-                                          SsndChunk(0, BigEndianStereo(100))}));
+  const Bytes file =
+      IffForm("AIFC", Cat({IffChunk("FVER", test::BE32(0xA2805140)), CommChunk(2, 100, 16, 44100),
+                           SsndChunk(0, BigEndianStereo(100))}));
   SoundInfo s;
   s.FilePath = dir.Write("a.aifc", file);
   EXPECT_EQ(ReadHeader(&s), kAIFCRefused);

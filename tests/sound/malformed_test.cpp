@@ -24,7 +24,9 @@ using test::SsndChunk;
 
 const Bytes kData(400, 0x11);
 
-Bytes Wav(const Bytes& chunks) { return RiffWave(chunks); }
+Bytes Wav(const Bytes& chunks) {
+  return RiffWave(chunks);
+}
 Bytes WavWithFmt(std::uint16_t tag, std::int16_t channels, std::int32_t rate, std::int16_t bits) {
   return RiffWave(Cat({FmtChunk(tag, channels, rate, bits), RiffChunk("data", kData)}));
 }
@@ -58,8 +60,8 @@ std::vector<Malformed> Cases() {
        Wav(Cat({RiffChunk("fmt ", Bytes(8, 1)), RiffChunk("data", kData)})), kUnsupportedFileType},
       {"chunk length pointing far beyond the end",
        Wav(Cat({test::Text("LIST"), test::LE32(0xFFFFFFF0), kData})), kEndOfFile},
-      {"chunk length of all ones",
-       Wav(Cat({test::Text("junk"), test::LE32(0xFFFFFFFF), kData})), kEndOfFile},
+      {"chunk length of all ones", Wav(Cat({test::Text("junk"), test::LE32(0xFFFFFFFF), kData})),
+       kEndOfFile},
       {"24-bit PCM", WavWithFmt(1, 2, 44100, 24), kUnsupportedFileType},
       {"floating point", WavWithFmt(3, 1, 44100, 16), kUnsupportedFileType},
       {"extensible", WavWithFmt(0xFFFE, 2, 44100, 16), kUnsupportedFileType},
@@ -68,13 +70,11 @@ std::vector<Malformed> Cases() {
       {"WAV rate too low for a block", WavWithFmt(1, 1, 19, 16), kDataCorrupted},
       {"AIFF under 200 bytes", IffForm("AIFF", Cat({comm, SsndChunk(0, Bytes(10, 0))})),
        kEndOfFile},
-      {"FORM of another type", IffForm("8SVX", Cat({comm, SsndChunk(0, kData)})),
-       kUnknownFileType},
+      {"FORM of another type", IffForm("8SVX", Cat({comm, SsndChunk(0, kData)})), kUnknownFileType},
       {"AIFF without COMM", IffForm("AIFF", Cat({SsndChunk(0, kData)})), kEndOfFile},
       {"AIFF without SSND", IffForm("AIFF", Cat({comm, IffChunk("ANNO", kData)})), kDataCorrupted},
-      {"AIFF with a short COMM", IffForm("AIFF", Cat({IffChunk("COMM", Bytes(10, 0)),
-                                                      SsndChunk(0, kData)})),
-       kDataCorrupted},
+      {"AIFF with a short COMM",
+       IffForm("AIFF", Cat({IffChunk("COMM", Bytes(10, 0)), SsndChunk(0, kData)})), kDataCorrupted},
       {"AIFF sample size 0", Aiff(1, 100, 0, 8000), kUnsupportedFileType},
       {"AIFF sample size 17", Aiff(1, 100, 17, 8000), kUnsupportedFileType},
       {"AIFF sample size 32", Aiff(1, 100, 32, 8000), kUnsupportedFileType},
@@ -87,8 +87,8 @@ std::vector<Malformed> Cases() {
       {"AIFF rate infinite", Aiff(1, 100, 16, inf), kDataCorrupted},
       {"AIFF rate beyond 32 bits", Aiff(1, 100, 16, 1e10), kDataCorrupted},
       {"AIFF offset beyond the file",
-       IffForm("AIFF", Cat({comm, IffChunk("SSND", Cat({test::BE32(0x7FFFFFF0), test::BE32(0),
-                                                         kData}))})),
+       IffForm("AIFF",
+               Cat({comm, IffChunk("SSND", Cat({test::BE32(0x7FFFFFF0), test::BE32(0), kData}))})),
        kDataCorrupted},
   };
 }

@@ -68,9 +68,9 @@ TEST(StreamTextTest, DetermineFileTypeFromTheExtension) {
     const char* name;
     int type;
   } cases[] = {
-      {"a.wav", 3},    {"a.Wav", 3},   {"a.WAV", 3},       {"a.wave", 3},  {"a.aif", 0},
-      {"a.AIFF", 0},   {"a.kuv", 2},   {"a.waves", -1},    {"noext", -1},  {"a.", -1},
-      {"a.txt", -1},   {"x.y.kuv", 2}, {"a.kuvxx.wav", 3}, {"a.aifc", -1},
+      {"a.wav", 3},  {"a.Wav", 3},   {"a.WAV", 3},       {"a.wave", 3},  {"a.aif", 0},
+      {"a.AIFF", 0}, {"a.kuv", 2},   {"a.waves", -1},    {"noext", -1},  {"a.", -1},
+      {"a.txt", -1}, {"x.y.kuv", 2}, {"a.kuvxx.wav", 3}, {"a.aifc", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(DetermineFileType(c.name), c.type) << c.name;
 }

@@ -39,9 +39,9 @@ TEST(WavReadTest, PlainHeaderSetsTheBlockGeometry) {
 
 TEST(WavReadTest, ChunkLayoutsThatReadTheSameSamples) {
   const Bytes data = Stereo16(2500);
-  const Bytes fmt18 = RiffChunk(
-      "fmt ", Cat({test::LE16(1), test::LE16(2), test::LE32(44100), test::LE32(176400),
-                   test::LE16(4), test::LE16(16), test::LE16(0)}));
+  const Bytes fmt18 =
+      RiffChunk("fmt ", Cat({test::LE16(1), test::LE16(2), test::LE32(44100), test::LE32(176400),
+                             test::LE16(4), test::LE16(16), test::LE16(0)}));
   const Bytes odd = RiffChunk("LIST", Bytes(5, 'x'));
   const Bytes oddUnpadded = RiffChunk("LIST", Bytes(5, 'x'), false);
   const struct {
@@ -90,8 +90,8 @@ TEST(WavReadTest, FactChunkSetsTheFrameCount) {
 TEST(WavReadTest, UnfinishedDataLengthRunsToTheEndOfTheFile) {
   for (std::uint32_t length : {0u, 0xFFFFFFFFu}) {
     test::TempDir dir;
-    const Bytes file = RiffWave(Cat({FmtChunk(1, 2, 44100, 16), test::Text("data"),
-                                     test::LE32(length), Stereo16(300)}));
+    const Bytes file = RiffWave(
+        Cat({FmtChunk(1, 2, 44100, 16), test::Text("data"), test::LE32(length), Stereo16(300)}));
     const auto r = test::ReadStream(dir.Write("a.wav", file));
     ASSERT_EQ(r.headerErr, 0) << length;
     EXPECT_EQ(r.info.FramesDone, 300) << length;

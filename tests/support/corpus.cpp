@@ -6,9 +6,13 @@
 
 namespace vz::test {
 
-std::string CorpusDir() { return VEZAZI_CORPUS_DIR; }
+std::string CorpusDir() {
+  return VEZAZI_CORPUS_DIR;
+}
 
-std::string CorpusPath(const std::string& file) { return CorpusDir() + "/" + file; }
+std::string CorpusPath(const std::string& file) {
+  return CorpusDir() + "/" + file;
+}
 
 std::vector<CorpusEntry> LoadCorpusManifest() {
   std::vector<CorpusEntry> entries;

@@ -22,9 +22,9 @@ std::string CorpusPath(const std::string& file);
 std::vector<CorpusEntry> LoadCorpusManifest();
 
 // Skips the running test with a message saying how to make the corpus.
-#define VZ_REQUIRE_CORPUS(manifest)                                              \
-  if ((manifest).empty())                                                        \
-  GTEST_SKIP() << "no real-sound corpus in " << ::vz::test::CorpusDir()         \
+#define VZ_REQUIRE_CORPUS(manifest)                                            \
+  if ((manifest).empty())                                                      \
+  GTEST_SKIP() << "no real-sound corpus in " << ::vz::test::CorpusDir()        \
                << "; make it with tests/corpus/make_corpus.sh (needs sox and " \
                   "Debian's alsa-utils, fb-music-high, openmpt123)"
 

@@ -19,11 +19,21 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-Bytes Text(const char* four) { return Bytes(four, four + std::strlen(four)); }
-Bytes LE16(std::uint32_t v) { return {std::uint8_t(v), std::uint8_t(v >> 8)}; }
-Bytes LE32(std::uint32_t v) { return Cat({LE16(v), LE16(v >> 16)}); }
-Bytes BE16(std::uint32_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
-Bytes BE32(std::uint32_t v) { return Cat({BE16(v >> 16), BE16(v)}); }
+Bytes Text(const char* four) {
+  return Bytes(four, four + std::strlen(four));
+}
+Bytes LE16(std::uint32_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8)};
+}
+Bytes LE32(std::uint32_t v) {
+  return Cat({LE16(v), LE16(v >> 16)});
+}
+Bytes BE16(std::uint32_t v) {
+  return {std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+Bytes BE32(std::uint32_t v) {
+  return Cat({BE16(v >> 16), BE16(v)});
+}
 
 Bytes RiffChunk(const char* id, const Bytes& contents, bool pad) {
   Bytes chunk = Cat({Text(id), LE32(std::uint32_t(contents.size())), contents});

@@ -45,6 +45,27 @@ TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
   }
 }
 
+TEST(ConversionTest, FrameCountsAroundTheBlockSizeRoundTrip) {
+  // 44100 Hz blocks hold 4412 frames; a LIST chunk keeps tiny files above
+  // the WAV reader's 100-byte minimum.
+  for (int channels : {1, 2, 6}) {
+    for (int frames : {1, 2, 3, 4411, 4412, 4413, 8824, 8825}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, " << frames << " frames");
+      test::TempDir dir;
+      const Bytes samples = test::Tones16(frames, channels);
+      const Bytes wav = test::RiffWave(
+          test::Cat({test::FmtChunk(1, std::int16_t(channels), 44100, 16),
+                     test::RiffChunk("LIST", Bytes(60, 'x')), test::RiffChunk("data", samples)}));
+      ASSERT_EQ(test::Convert(dir.Write("in.wav", wav), dir.Path("a.kuv")).err, 0);
+      const auto r = test::ReadStream(dir.Path("a.kuv"));
+      ASSERT_EQ(r.headerErr, 0);
+      EXPECT_EQ(r.blockErr, 0);
+      EXPECT_EQ(r.info.FramesDone, frames);
+      EXPECT_TRUE(r.samples == samples);
+    }
+  }
+}
+
 TEST(ConversionTest, ExistingNamesGetNumberedNamesAndNothingIsOverwritten) {
   test::TempDir dir;
   const std::string song =

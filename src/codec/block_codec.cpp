@@ -35,16 +35,31 @@ struct CoderParams {
   // a zero), and never below the floor. A table, so the loop that carries w
   // from value to value holds only a compare and a subtract.
   std::array<std::uint8_t, kBitLengths> narrowFrom;
+  // The same rule by width, for the decoder, which learns w before the
+  // value: the width narrows after `code` when
+  // (uint64)(code + narrowBias[w]) < narrowLimit[w]. Looking these up runs
+  // beside reading the value instead of after it.
+  std::array<std::uint64_t, kBitLengths> narrowBias;
+  std::array<std::uint64_t, kBitLengths> narrowLimit;
   int InitialWidth() const { return std::min(floor + 4, m); }
 };
 
 CoderParams MakeParams(int m, int g, int t, int nc) {
   // g = 0 and t outside 0..31 are never passed by the callers; clamping
   // them keeps every shift defined whatever a damaged record says.
-  CoderParams p{m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1), {}};
+  CoderParams p{m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1),
+                {},  {}, {}};
   for (int length = 0; length < kBitLengths; ++length) {
     const int from = length == 0 ? p.floor + 1 : std::max(p.floor + 1, length + p.t + 1);
     p.narrowFrom[length] = static_cast<std::uint8_t>(std::min(from, 255));
+  }
+  for (int w = 0; w < kBitLengths; ++w) {
+    // |code| < 2^k, k = w-1-t: -2^k < code < 2^k. Below k = 0 only 0 narrows;
+    // at or below the floor nothing does.
+    const int k = w - 1 - p.t;
+    const std::uint64_t below = k >= 0 ? std::uint64_t{1} << k : 0;  // 2^k, or 0 for "only 0"
+    p.narrowBias[w] = k >= 0 ? below - 1 : 0;
+    p.narrowLimit[w] = w <= p.floor ? 0 : (k >= 0 ? 2 * below - 1 : 1);
   }
   return p;
 }
@@ -245,9 +260,12 @@ struct CompareSamples {
 };
 
 template <bool kSecondOrder, class Output>
-OSErr DecodeOrder(BitReader& in, std::int32_t nv, const CoderParams& params, Output& output) {
+OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& params, Output& output) {
+  // Locals, so the reader's and writer's state stay in registers even where
+  // byte stores could alias them.
   const CoderParams p = params;
   Output out = output;
+  BitReader in = reader;
   int w = p.InitialWidth();
   bool expand = false;
   std::int32_t run = 0;
@@ -263,15 +281,14 @@ OSErr DecodeOrder(BitReader& in, std::int32_t nv, const CoderParams& params, Out
 
   while (done < nv) {
     const std::int64_t code = in.getbits(w);
-    // A w-bit word needs w bits of magnitude only when it is the escape.
-    const int bitLength = BitLength(Magnitude(code));
-    if (bitLength == w && w < p.m) {
+    const std::int64_t escape = Escape(w);
+    if (code == escape && w < p.m) {
       expand = true;
       ++w;
       continue;
     }
-    if (expand && bitLength < w - 1) {  // |code| < 2^(w-2): a jump
-      const std::int64_t bits = code - Escape(w) / 2 + 2;
+    if (expand && Magnitude(code) < -escape / 2) {  // |code| < 2^(w-2): a jump
+      const std::int64_t bits = code - escape / 2 + 2;
       if (w + bits > p.m + 1) break;  // no encoder jumps that far
       w += static_cast<int>(bits);
       expand = false;
@@ -295,7 +312,7 @@ OSErr DecodeOrder(BitReader& in, std::int32_t nv, const CoderParams& params, Out
       continue;
     }
     expand = false;
-    w = Narrowed(p, w, bitLength);
+    w -= static_cast<std::uint64_t>(code) + p.narrowBias[w] < p.narrowLimit[w];
   }
   if (done == nv) return kNoErr;
   // A damaged stream: mute what is left of the channel.

@@ -41,6 +41,9 @@ struct CoderParams {
   // beside reading the value instead of after it.
   std::array<std::uint64_t, kBitLengths> narrowBias;
   std::array<std::uint64_t, kBitLengths> narrowLimit;
+  // The word that escapes to width w + 1; at full width none does, and the
+  // entry is a value no w-bit word has.
+  std::array<std::int64_t, kBitLengths> escapeWord;
   int InitialWidth() const { return std::min(floor + 4, m); }
 };
 
@@ -48,7 +51,7 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
   // g = 0 and t outside 0..31 are never passed by the callers; clamping
   // them keeps every shift defined whatever a damaged record says.
   CoderParams p{m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1),
-                {},  {}, {}};
+                {},  {}, {}, {}};
   for (int length = 0; length < kBitLengths; ++length) {
     const int from = length == 0 ? p.floor + 1 : std::max(p.floor + 1, length + p.t + 1);
     p.narrowFrom[length] = static_cast<std::uint8_t>(std::min(from, 255));
@@ -60,6 +63,7 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
     const std::uint64_t below = k >= 0 ? std::uint64_t{1} << k : 0;  // 2^k, or 0 for "only 0"
     p.narrowBias[w] = k >= 0 ? below - 1 : 0;
     p.narrowLimit[w] = w <= p.floor ? 0 : (k >= 0 ? 2 * below - 1 : 1);
+    p.escapeWord[w] = w >= 1 && w < m ? -(std::int64_t{1} << (w - 1)) : INT64_MAX;
   }
   return p;
 }
@@ -281,14 +285,13 @@ OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& params,
 
   while (done < nv) {
     const std::int64_t code = in.getbits(w);
-    const std::int64_t escape = Escape(w);
-    if (code == escape && w < p.m) {
+    if (code == p.escapeWord[w]) {
       expand = true;
       ++w;
       continue;
     }
-    if (expand && Magnitude(code) < -escape / 2) {  // |code| < 2^(w-2): a jump
-      const std::int64_t bits = code - escape / 2 + 2;
+    if (expand && Magnitude(code) < -Escape(w) / 2) {  // |code| < 2^(w-2): a jump
+      const std::int64_t bits = code - Escape(w) / 2 + 2;
       if (w + bits > p.m + 1) break;  // no encoder jumps that far
       w += static_cast<int>(bits);
       expand = false;

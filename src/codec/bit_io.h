@@ -41,6 +41,13 @@ class BitWriter {
  private:
   // Stores the low `bytes` bytes of `word`, highest first.
   void Store(std::uint32_t word, int bytes) {
+    if (bytes == 4 && end_ - next_ >= 4) {
+      const std::uint32_t big = std::endian::native == std::endian::little ? __builtin_bswap32(word)
+                                                                           : word;
+      std::memcpy(next_, &big, 4);
+      next_ += 4;
+      return;
+    }
     for (int i = bytes - 1; i >= 0 && next_ < end_; --i) {
       *next_++ = static_cast<std::uint8_t>(word >> (8 * i));
     }

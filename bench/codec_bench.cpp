@@ -92,6 +92,24 @@ void BM_tsDoKUV(benchmark::State& state) {
   Report(state, m);
 }
 
+// What the parameter search runs per trial: the residual bit lengths of a
+// channel are taken once per predictor order, then walked for each (g, t).
+void BM_TrialMeasure(benchmark::State& state) {
+  const Music& m = LoadMusic();
+  std::vector<vz::TrialCoder> trials(m.channels.size());
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const Channel& c = m.channels[i];
+    trials[i].Reset(c.first, c.frames, 16, c.g < 0, m.nc);
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+      const Channel& c = m.channels[i];
+      benchmark::DoNotOptimize(trials[i].Measure(c.g < 0 ? -c.g : c.g, c.t));
+    }
+  }
+  Report(state, m);
+}
+
 void BM_sDoKUV(benchmark::State& state) {
   const Music& m = LoadMusic();
   std::vector<std::uint8_t> out(vz::KuvMaxCodedBytes(m.channels[0].frames, 16));
@@ -117,6 +135,7 @@ void BM_sUnDoKUV(benchmark::State& state) {
 }
 
 BENCHMARK(BM_tsDoKUV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialMeasure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sDoKUV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sUnDoKUV)->Unit(benchmark::kMillisecond);
 

@@ -42,8 +42,8 @@ class BitWriter {
   // Stores the low `bytes` bytes of `word`, highest first.
   void Store(std::uint32_t word, int bytes) {
     if (bytes == 4 && end_ - next_ >= 4) {
-      const std::uint32_t big = std::endian::native == std::endian::little ? __builtin_bswap32(word)
-                                                                           : word;
+      const std::uint32_t big =
+          std::endian::native == std::endian::little ? __builtin_bswap32(word) : word;
       std::memcpy(next_, &big, 4);
       next_ += 4;
       return;

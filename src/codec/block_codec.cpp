@@ -50,8 +50,8 @@ struct CoderParams {
 CoderParams MakeParams(int m, int g, int t, int nc) {
   // g = 0 and t outside 0..31 are never passed by the callers; clamping
   // them keeps every shift defined whatever a damaged record says.
-  CoderParams p{m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1),
-                {},  {}, {}, {}};
+  CoderParams p{
+      m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1), {}, {}, {}, {}};
   for (int length = 0; length < kBitLengths; ++length) {
     const int from = length == 0 ? p.floor + 1 : std::max(p.floor + 1, length + p.t + 1);
     p.narrowFrom[length] = static_cast<std::uint8_t>(std::min(from, 255));
@@ -107,8 +107,10 @@ void PutRunLength(Sink& out, std::uint32_t v) {
 // A value that does not fit the current width: escapes widen by one bit,
 // and after an escape a jump word widens by n.
 template <class Sink>
-void PutWideValue(Sink& out, const CoderParams& p, int& w, bool& expand, std::int64_t code,
-                  int bitLength) {
+void PutWideValue(Sink& out, const CoderParams& p, int& w, std::int64_t code, int bitLength) {
+  // Whether the last word was an escape: only ever true inside one value,
+  // since every value ends the escapes before it.
+  bool expand = false;
   while (bitLength >= w && w < p.m) {
     const std::int64_t escape = Escape(w);
     if (expand) {
@@ -129,7 +131,6 @@ void PutWideValue(Sink& out, const CoderParams& p, int& w, bool& expand, std::in
     ++w;
   }
   out.dputbits(code, w);
-  expand = false;
 }
 
 // The encoder works in two passes over chunks of a channel: first the
@@ -148,28 +149,31 @@ struct PredictorState {
   std::uint32_t lastDiff = 0;
 };
 
-template <class Sample, bool kSecondOrder>
+// `codes` may be null when only the bit lengths are wanted.
+template <class Sample, bool kSecondOrder, bool kStoreCodes>
 void TakeResiduals(const Sample* in, std::int32_t count, int nc, PredictorState& state,
                    std::int32_t* codes, std::uint8_t* bits) {
+  // Locals: the byte stores below may alias the state.
+  std::uint32_t last = state.last, lastDiff = state.lastDiff;
   for (std::int32_t i = 0; i < count; ++i) {
     const auto sample = static_cast<std::uint32_t>(in[std::ptrdiff_t{i} * nc]);
-    const std::uint32_t diff = state.last - sample;
-    state.last = sample;
+    const std::uint32_t diff = last - sample;
+    last = sample;
     std::uint32_t residual = diff;
     if constexpr (kSecondOrder) {
-      residual = state.lastDiff - diff;
-      state.lastDiff = diff;
+      residual = lastDiff - diff;
+      lastDiff = diff;
     }
     // Reduced modulo 2^m and sign-extended.
     const std::int64_t code = static_cast<Sample>(residual);
-    if (codes) codes[i] = static_cast<std::int32_t>(code);
+    if constexpr (kStoreCodes) codes[i] = static_cast<std::int32_t>(code);
     bits[i] = static_cast<std::uint8_t>(BitLength(Magnitude(code)));
   }
+  state = {last, lastDiff};
 }
 
 struct WalkState {
   int w;
-  bool expand = false;
   std::int32_t run = 0;
 };
 
@@ -177,12 +181,12 @@ struct WalkState {
 // lengths alone, so `codes` may then be null.
 template <class Sink>
 void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int32_t count,
-                  const CoderParams& params, WalkState& state, Sink& sink) {
+                  const CoderParams& p, WalkState& state, Sink& sink) {
   // Locals, not the references: the byte array aliases everything, and the
   // state would otherwise go through memory on every sample.
   WalkState s = state;
   Sink out = sink;
-  const CoderParams p = params;
+  const int m = p.m;
   int w = s.w;
   for (std::int32_t i = 0; i < count; ++i) {
     const int bitLength = bits[i];
@@ -193,7 +197,6 @@ void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int3
       // the rest are absorbed into the run.
       if (++s.run > rtrig) continue;
       out.dputbits(0, w);
-      s.expand = false;
       w = Narrowed(p, w, 0);
       continue;
     }
@@ -201,11 +204,10 @@ void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int3
       if (s.run >= rtrig) PutRunLength(out, static_cast<std::uint32_t>(s.run - rtrig + 1));
       s.run = 0;
     }
-    if ((bitLength < w) | (w >= p.m)) {
+    if ((bitLength < w) | (w >= m)) {
       out.dputbits(code, w);
-      s.expand = false;
     } else {
-      PutWideValue(out, p, w, s.expand, code, bitLength);
+      PutWideValue(out, p, w, code, bitLength);
     }
     w = Narrowed(p, w, bitLength);
   }
@@ -215,16 +217,14 @@ void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int3
 }
 
 template <class Sample, bool kSecondOrder, class Sink>
-void EncodeOrder(const Sample* in, std::int32_t nv, const CoderParams& params, Sink& out) {
-  const CoderParams p = params;
+void EncodeOrder(const Sample* in, std::int32_t nv, const CoderParams& p, Sink& out) {
   PredictorState predictor;
   WalkState walk{p.InitialWidth()};
   Residuals chunk;
   for (std::int32_t done = 0; done < nv; done += kChunkSamples) {
     const std::int32_t count = std::min(kChunkSamples, nv - done);
-    std::int32_t* codes = Sink::kStoresValues ? chunk.code : nullptr;
-    TakeResiduals<Sample, kSecondOrder>(in + std::ptrdiff_t{done} * p.nc, count, p.nc, predictor,
-                                        codes, chunk.bits);
+    TakeResiduals<Sample, kSecondOrder, Sink::kStoresValues>(
+        in + std::ptrdiff_t{done} * p.nc, count, p.nc, predictor, chunk.code, chunk.bits);
     PutCodeWords(chunk.code, chunk.bits, count, p, walk, out);
   }
 }
@@ -264,10 +264,9 @@ struct CompareSamples {
 };
 
 template <bool kSecondOrder, class Output>
-OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& params, Output& output) {
+OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& p, Output& output) {
   // Locals, so the reader's and writer's state stay in registers even where
   // byte stores could alias them.
-  const CoderParams p = params;
   Output out = output;
   BitReader in = reader;
   int w = p.InitialWidth();
@@ -390,9 +389,9 @@ struct TakeAllBitLengths {
     PredictorState predictor;
     const auto* in = static_cast<const Sample*>(ib);
     if (second) {
-      TakeResiduals<Sample, true>(in, nv, nc, predictor, nullptr, bits);
+      TakeResiduals<Sample, true, false>(in, nv, nc, predictor, nullptr, bits);
     } else {
-      TakeResiduals<Sample, false>(in, nv, nc, predictor, nullptr, bits);
+      TakeResiduals<Sample, false, false>(in, nv, nc, predictor, nullptr, bits);
     }
     return 0;
   }

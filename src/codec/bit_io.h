@@ -16,7 +16,6 @@ namespace vz {
 
 class BitWriter {
  public:
-  static constexpr bool kStoresValues = true;
   BitWriter(std::uint8_t* out, std::size_t capacity) : out_(out), end_(out + capacity) {}
 
   // Appends the low N bits of val (N from 0 to 33), most significant first.

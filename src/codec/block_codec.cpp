@@ -89,7 +89,6 @@ int Narrowed(const CoderParams& p, int w, int bitLength) {
 
 class BitCounter {
  public:
-  static constexpr bool kStoresValues = false;
   void dputbits(std::int64_t, int N) { bits_ += static_cast<std::uint32_t>(N); }
   std::uint64_t bits() const { return bits_; }
 
@@ -133,76 +132,73 @@ void PutWideValue(Sink& out, const CoderParams& p, int& w, std::int64_t code, in
   out.dputbits(code, w);
 }
 
-// The encoder works in two passes over chunks of a channel: first the
-// residuals and the bits each needs, which depend only on the samples and
-// the predictor; then the walk that turns them into code words, which is
-// all that a size-only trial has to repeat.
-constexpr std::int32_t kChunkSamples = 512;
-
-struct Residuals {
-  std::int32_t code[kChunkSamples];
-  std::uint8_t bits[kChunkSamples];  // BitLength of |code|
+// A residual and the bits its magnitude needs.
+struct Residual {
+  std::int64_t code;
+  int bitLength;
 };
 
-struct PredictorState {
-  std::uint32_t last = 0;
-  std::uint32_t lastDiff = 0;
-};
-
-// `codes` may be null when only the bit lengths are wanted.
-template <class Sample, bool kSecondOrder, bool kStoreCodes>
-void TakeResiduals(const Sample* in, std::int32_t count, int nc, PredictorState& state,
-                   std::int32_t* codes, std::uint8_t* bits) {
-  // Locals: the byte stores below may alias the state.
-  std::uint32_t last = state.last, lastDiff = state.lastDiff;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto sample = static_cast<std::uint32_t>(in[std::ptrdiff_t{i} * nc]);
-    const std::uint32_t diff = last - sample;
-    last = sample;
+// Residuals taken from the samples as the walk goes: the difference from
+// the previous sample (first order) or from the previous difference (second
+// order), reduced modulo 2^m and sign-extended.
+template <class Sample, bool kSecondOrder>
+class SampleResiduals {
+ public:
+  SampleResiduals(const Sample* in, int nc) : next_(in), stride_(nc) {}
+  Residual Take() {
+    const auto sample = static_cast<std::uint32_t>(*next_);
+    next_ += stride_;
+    const std::uint32_t diff = last_ - sample;
+    last_ = sample;
     std::uint32_t residual = diff;
     if constexpr (kSecondOrder) {
-      residual = lastDiff - diff;
-      lastDiff = diff;
+      residual = lastDiff_ - diff;
+      lastDiff_ = diff;
     }
-    // Reduced modulo 2^m and sign-extended.
     const std::int64_t code = static_cast<Sample>(residual);
-    if constexpr (kStoreCodes) codes[i] = static_cast<std::int32_t>(code);
-    bits[i] = static_cast<std::uint8_t>(BitLength(Magnitude(code)));
+    return {code, BitLength(Magnitude(code))};
   }
-  state = {last, lastDiff};
-}
 
-struct WalkState {
-  int w;
-  std::int32_t run = 0;
+ private:
+  const Sample* next_;
+  std::ptrdiff_t stride_;
+  std::uint32_t last_ = 0;
+  std::uint32_t lastDiff_ = 0;
 };
 
-// Walks residuals into code words. A sink that only counts needs the bit
-// lengths alone, so `codes` may then be null.
-template <class Sink>
-void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int32_t count,
-                  const CoderParams& p, WalkState& state, Sink& sink) {
-  // Locals, not the references: the byte array aliases everything, and the
+// The bit lengths alone, taken once for many size-only trials.
+class StoredBitLengths {
+ public:
+  explicit StoredBitLengths(const std::uint8_t* bits) : next_(bits) {}
+  Residual Take() { return {0, *next_++}; }
+
+ private:
+  const std::uint8_t* next_;
+};
+
+// Walks nv residuals into code words. A sink that only counts needs the bit
+// lengths alone.
+template <class Source, class Sink>
+void PutCodeWords(Source source, std::int32_t nv, const CoderParams& p, Sink& sink) {
+  // Locals, not the references: stored bytes may alias anything, and the
   // state would otherwise go through memory on every sample.
-  WalkState s = state;
   Sink out = sink;
   const int m = p.m;
-  int w = s.w;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const int bitLength = bits[i];
-    std::int64_t code = 0;
-    if constexpr (Sink::kStoresValues) code = codes[i];
+  int w = p.InitialWidth();
+  std::int32_t run = 0;
+  for (std::int32_t i = 0; i < nv; ++i) {
+    const auto [code, bitLength] = source.Take();
     if (bitLength == 0) {
       // Up to the fourth zero in a row a zero is a value, which always fits;
       // the rest are absorbed into the run.
-      if (++s.run > rtrig) continue;
+      if (++run > rtrig) continue;
       out.dputbits(0, w);
       w = Narrowed(p, w, 0);
       continue;
     }
-    if (s.run != 0) {
-      if (s.run >= rtrig) PutRunLength(out, static_cast<std::uint32_t>(s.run - rtrig + 1));
-      s.run = 0;
+    if (run != 0) {
+      if (run >= rtrig) PutRunLength(out, static_cast<std::uint32_t>(run - rtrig + 1));
+      run = 0;
     }
     if ((bitLength < w) | (w >= m)) {
       out.dputbits(code, w);
@@ -211,22 +207,12 @@ void PutCodeWords(const std::int32_t* codes, const std::uint8_t* bits, std::int3
     }
     w = Narrowed(p, w, bitLength);
   }
-  s.w = w;
-  state = s;
   sink = out;
 }
 
 template <class Sample, bool kSecondOrder, class Sink>
 void EncodeOrder(const Sample* in, std::int32_t nv, const CoderParams& p, Sink& out) {
-  PredictorState predictor;
-  WalkState walk{p.InitialWidth()};
-  Residuals chunk;
-  for (std::int32_t done = 0; done < nv; done += kChunkSamples) {
-    const std::int32_t count = std::min(kChunkSamples, nv - done);
-    TakeResiduals<Sample, kSecondOrder, Sink::kStoresValues>(
-        in + std::ptrdiff_t{done} * p.nc, count, p.nc, predictor, chunk.code, chunk.bits);
-    PutCodeWords(chunk.code, chunk.bits, count, p, walk, out);
-  }
+  PutCodeWords(SampleResiduals<Sample, kSecondOrder>(in, p.nc), nv, p, out);
 }
 
 template <class Sample, class Sink>
@@ -383,15 +369,20 @@ struct DecodeCompared {
   }
 };
 
+template <class Sample, bool kSecondOrder>
+void TakeBitLengths(const void* ib, std::int32_t nv, int nc, std::uint8_t* bits) {
+  SampleResiduals<Sample, kSecondOrder> residuals(static_cast<const Sample*>(ib), nc);
+  for (std::int32_t i = 0; i < nv; ++i)
+    bits[i] = static_cast<std::uint8_t>(residuals.Take().bitLength);
+}
+
 template <class Sample>
 struct TakeAllBitLengths {
   static int Run(const void* ib, std::int32_t nv, int nc, bool second, std::uint8_t* bits) {
-    PredictorState predictor;
-    const auto* in = static_cast<const Sample*>(ib);
     if (second) {
-      TakeResiduals<Sample, true, false>(in, nv, nc, predictor, nullptr, bits);
+      TakeBitLengths<Sample, true>(ib, nv, nc, bits);
     } else {
-      TakeResiduals<Sample, false, false>(in, nv, nc, predictor, nullptr, bits);
+      TakeBitLengths<Sample, false>(ib, nv, nc, bits);
     }
     return 0;
   }
@@ -410,9 +401,8 @@ void TrialCoder::Reset(const void* ib, std::int32_t nv, int m, bool secondOrder,
 std::int32_t TrialCoder::Measure(int floor, int t) const {
   if (bits_.empty()) return 0;
   const CoderParams p = MakeParams(m_, secondOrder_ ? -floor : floor, t, 1);
-  WalkState walk{p.InitialWidth()};
   BitCounter counter;
-  PutCodeWords(nullptr, bits_.data(), static_cast<std::int32_t>(bits_.size()), p, walk, counter);
+  PutCodeWords(StoredBitLengths(bits_.data()), static_cast<std::int32_t>(bits_.size()), p, counter);
   return static_cast<std::int32_t>((counter.bits() + 7) / 8);
 }
 

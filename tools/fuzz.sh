@@ -2,7 +2,7 @@
 # Runs every libFuzzer harness of a build made with -DVEZAZI_FUZZ=ON for the
 # given number of seconds each, seeded with the heads of the real-sound
 # corpus. A crash leaves its input in BUILD/fuzz-crashes: keep it in
-# tests/fuzz/regressions.
+# tests/fuzz/regressions/HARNESS, where the normal tests replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: fuzz.sh BUILD SECONDS}
@@ -11,7 +11,7 @@ seeds="$build/fuzz-seeds"
 crashes="$build/fuzz-crashes"
 mkdir -p "$seeds" "$crashes"
 tests/corpus/make_corpus.sh "$build/corpus"
-for f in "$build"/corpus/*.wav "$build"/corpus/*.aif* tests/fuzz/regressions/*; do
+for f in "$build"/corpus/*.wav "$build"/corpus/*.aif* tests/fuzz/regressions/*/*; do
   [ -f "$f" ] && head -c 4096 "$f" > "$seeds/$(basename "$f")"
 done
 # Small KUV files, whole: the short and silent corpus files compressed.

@@ -30,11 +30,11 @@ struct CoderParams {
   bool second;  // second-order predictor
   int t;        // narrowing shift
   int nc;       // stride in samples
-  // After a value of bit length L the width narrows by one bit when it is at
-  // least narrowFrom[L]: when |code| < 2^(w-1-t) (once t reaches w, only for
+  // After a value of bit length L the width narrows by one bit when it is
+  // above narrowAbove[L]: when |code| < 2^(w-1-t) (once t reaches w, only for
   // a zero), and never below the floor. A table, so the loop that carries w
-  // from value to value holds only a compare and a subtract.
-  std::array<std::uint8_t, kBitLengths> narrowFrom;
+  // from value to value holds only a subtract, a shift and an add.
+  std::array<int, kBitLengths> narrowAbove;
   // The same rule by width, for the decoder, which learns w before the
   // value: the width narrows after `code` when
   // (uint64)(code + narrowBias[w]) < narrowLimit[w]. Looking these up runs
@@ -54,7 +54,7 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
       m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1), {}, {}, {}, {}};
   for (int length = 0; length < kBitLengths; ++length) {
     const int from = length == 0 ? p.floor + 1 : std::max(p.floor + 1, length + p.t + 1);
-    p.narrowFrom[length] = static_cast<std::uint8_t>(std::min(from, 255));
+    p.narrowAbove[length] = from - 1;
   }
   for (int w = 0; w < kBitLengths; ++w) {
     // |code| < 2^k, k = w-1-t: -2^k < code < 2^k. Below k = 0 only 0 narrows;
@@ -84,7 +84,8 @@ std::int64_t Escape(int w) {
 }
 
 int Narrowed(const CoderParams& p, int w, int bitLength) {
-  return w - (w >= p.narrowFrom[bitLength]);
+  // (above - w) is negative exactly when w > above: its sign bit is the step.
+  return w + ((p.narrowAbove[bitLength] - w) >> 31);
 }
 
 class BitCounter {

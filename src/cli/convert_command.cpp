@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,17 +120,41 @@ class Progress : public ConversionObserver {
   std::chrono::steady_clock::time_point last_;
 };
 
-bool ConvertOne(const Options& o, const std::string& file) {
+// Ctrl-C ends the conversion after its current block, as Abort Conversion
+// does in the window; the tool then removes the unfinished output.
+extern "C" void StopConverting(int) {
+  gCancelComp.store(1, std::memory_order_relaxed);
+}
+
+void CatchInterrupts() {
+  struct sigaction action = {};
+  action.sa_handler = StopConverting;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+enum class Outcome { kConverted, kFailed, kInterrupted };
+
+Outcome ConvertOne(const Options& o, const std::string& file) {
   ConversionRequest request;
   request.input = file;
   request.output = o.output;
   request.outputDir = o.dir;
   request.replaceExisting = o.replace;
   request.precisionBits = o.precision;
+  request.cancel = &gCancelComp;
   ConversionResult result;
   {
     Progress progress(file);
     result = ConvertFile(request, &progress);
+  }
+  if (result.aborted) {
+    std::error_code ignored;
+    std::filesystem::remove(result.outputPath, ignored);
+    std::fprintf(stderr, "%s: interrupted; removed the unfinished %s\n", file.c_str(),
+                 result.outputPath.c_str());
+    return Outcome::kInterrupted;
   }
   if (result.numbered && !result.replaced) {
     std::fprintf(stderr, "%s: %s exists; wrote %s\n", file.c_str(), result.wantedPath.c_str(),
@@ -136,11 +162,11 @@ bool ConvertOne(const Options& o, const std::string& file) {
   }
   if (result.err) {
     ReportFileError(file.c_str(), result.err);
-    return false;
+    return Outcome::kFailed;
   }
   const double ratio = result.inputBytes > 0 ? 100.0 * result.outputBytes / result.inputBytes : 0;
   std::printf("%s -> %s  %.1f%%\n", file.c_str(), result.outputPath.c_str(), ratio);
-  return true;
+  return Outcome::kConverted;
 }
 
 }  // namespace
@@ -148,11 +174,14 @@ bool ConvertOne(const Options& o, const std::string& file) {
 int RunConvert(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) return 2;
-  int failed = 0;
-  for (const std::string& file : options.files) failed += ConvertOne(options, file) ? 0 : 1;
-  if (options.files.size() > 1) {
-    std::printf("converted %zu, failed %d\n", options.files.size() - failed, failed);
+  CatchInterrupts();
+  int converted = 0, failed = 0;
+  for (const std::string& file : options.files) {
+    const Outcome outcome = ConvertOne(options, file);
+    if (outcome == Outcome::kInterrupted) return 130;  // as a shell reports SIGINT
+    (outcome == Outcome::kConverted ? converted : failed) += 1;
   }
+  if (options.files.size() > 1) std::printf("converted %d, failed %d\n", converted, failed);
   return failed ? 1 : 0;
 }
 

@@ -149,6 +149,39 @@ TEST(ConversionTest, PrecisionKeepsAtLeastTwoBits) {
   }
 }
 
+// Raises the cancel flag once the second block is written, as the window's
+// Abort Conversion would.
+class AbortAfterTwoBlocks : public ConversionObserver {
+ public:
+  explicit AbortAfterTwoBlocks(std::atomic<int>* cancel) : cancel_(cancel) {}
+  void BlockWritten(const SoundInfo&, const SoundInfo&) override {
+    if (++blocks_ == 2) cancel_->store(1);
+  }
+
+ private:
+  std::atomic<int>* cancel_;
+  int blocks_ = 0;
+};
+
+TEST(ConversionTest, AnAbortedOutputHasAHeaderForTheFramesWritten) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(20000, 2)));
+  std::atomic<int> cancel{0};
+  AbortAfterTwoBlocks observer(&cancel);
+  ConversionRequest request;
+  request.input = song;
+  request.cancel = &cancel;
+  const auto result = ConvertFile(request, &observer);
+  EXPECT_EQ(result.err, 0);
+  EXPECT_TRUE(result.aborted);
+  const auto r = test::ReadStream(dir.Path("song.kuv"));
+  ASSERT_EQ(r.headerErr, 0);
+  EXPECT_EQ(r.blockErr, 0);
+  EXPECT_EQ(r.info.FramesInSound, 2 * 4412);
+  EXPECT_TRUE(r.samples == Bytes(test::Tones16(2 * 4412, 2)));
+}
+
 TEST(ConversionTest, ATruncatedInputKeepsTheFramesThatWereThere) {
   test::TempDir dir;
   Bytes wav = test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2));

@@ -40,7 +40,7 @@ void BuildHeader(const SoundInfo& s, std::uint8_t* h) {
 OSErr WriteHeaderImage(SoundInfo* s) {
   std::uint8_t header[kKuvHeaderBytes];
   BuildHeader(*s, header);
-  if (!SeekTo(s->File.get(), 0)) return kSeekToEndFailed;
+  if (!SeekTo(s->File.get(), 0)) return kPositionError;
   if (!WriteExactly(s->File.get(), header, sizeof header)) return kIOError;
   s->FilePos = kKuvHeaderBytes;
   return kNoErr;
@@ -101,11 +101,9 @@ OSErr WriteKUVHeader(SoundInfo* s) {
 }
 
 OSErr ReadKUVHeader(SoundInfo* s) {
-  std::FILE* file = s->File.get();
-  const std::int64_t size = SeekToEnd(file);
-  if (size < 0) return kEndOfFile;
-  s->FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxFileBytes));
+  // ReadHeader has measured the file.
   if (s->FileSize < kKuvMinFileBytes) return kEndOfFile;
+  std::FILE* file = s->File.get();
   std::uint8_t form[12];
   if (!SeekTo(file, 0) || !ReadExactly(file, form, sizeof form)) return kEndOfFile;
   if (std::memcmp(form, "FORM", 4) != 0) return kUnknownFileType;
@@ -147,7 +145,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->cheads.clear();
   s->ncheads = 0;
   s->DamagedBlocks = 0;
-  return SeekTo(file, s->FilePos) ? kNoErr : kSeekToEndFailed;
+  return SeekTo(file, s->FilePos) ? kNoErr : kPositionError;
 }
 
 }  // namespace vz

@@ -137,7 +137,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   std::error_code moved;
   std::filesystem::rename(out.FilePath, wanted, moved);
   if (moved) {
-    result.err = kSeekFailed;
+    result.err = kOperationFailed;
     return result;
   }
   result.outputPath = wanted;

@@ -48,11 +48,9 @@ CommonFields ParseCommonFields(const std::uint8_t* bytes) {
 }
 
 OSErr ReadAIFHeader(SoundInfo* s) {
-  std::FILE* file = s->File.get();
-  const std::int64_t size = SeekToEnd(file);
-  if (size < 0) return kEndOfFile;
-  s->FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxFileBytes));
+  // ReadHeader has measured the file.
   if (s->FileSize < kAiffMinFileBytes) return kEndOfFile;
+  std::FILE* file = s->File.get();
   OSErr err = ReadForm(file);
   if (err) return err;
 

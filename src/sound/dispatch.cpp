@@ -56,7 +56,7 @@ OSErr ReadAndIdentify(SoundInfo* s) {
   if (err) return err;
 
   const std::int64_t size = SeekToEnd(s->File.get());
-  if (size < 0 || !SeekTo(s->File.get(), 0)) return kSeekFailed;
+  if (size < 0 || !SeekTo(s->File.get(), 0)) return kOperationFailed;
   if (size > kMaxFileBytes) return kUnsupportedFileType;
   s->FileSize = static_cast<std::int32_t>(size);
 

@@ -73,11 +73,9 @@ OSErr StartData(SoundInfo* s, const ChunkHead& head, const WavFormat& format,
 }  // namespace
 
 OSErr ReadWAVHeader(SoundInfo* s) {
-  std::FILE* file = s->File.get();
-  const std::int64_t size = SeekToEnd(file);
-  if (size < 0) return kSeekToEndFailed;
-  s->FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxFileBytes));
+  // ReadHeader has measured the file.
   if (s->FileSize < kWavMinFileBytes) return kEndOfFile;
+  std::FILE* file = s->File.get();
 
   WavFormat format;
   bool haveFormat = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "codec/block_codec.h"
 #include "codec/kuv_container.h"
@@ -137,6 +138,21 @@ TEST(KuvFileTest, SixBitsOrFewerAreSmoothedWithoutWrapAround) {
     ASSERT_EQ(std::int8_t(r.samples[2 * k]), k ? left : l) << k;
     ASSERT_EQ(std::int8_t(r.samples[2 * k + 1]), right) << k;
   }
+}
+
+TEST(KuvFileTest, TwoStreamsDecodeAtOnce) {
+  // The conversion and the playback may both read KUV files: each decode
+  // keeps its own state, so neither waits for or disturbs the other.
+  test::TempDir dir;
+  ASSERT_EQ(test::Convert(MakeInput(dir), dir.Path("a.kuv")).err, 0);
+  const auto alone = test::ReadStream(dir.Path("a.kuv"));
+  test::ReadResult first, second;
+  std::thread a([&] { first = test::ReadStream(dir.Path("a.kuv")); });
+  std::thread b([&] { second = test::ReadStream(dir.Path("a.kuv")); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(first.samples == alone.samples);
+  EXPECT_TRUE(second.samples == alone.samples);
 }
 
 }  // namespace

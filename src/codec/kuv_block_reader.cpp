@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/block_codec.h"
+#include "codec/coder_trace.h"
 #include "codec/kuv_blocks.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
@@ -83,6 +84,7 @@ OSErr ReadRecords(SoundInfo* s, int m) {
       const OSErr err = SetFramesPerBlock(s, LoadLE32(payload));
       if (err) return err;
     } else {
+      TraceCoding(head.tag, head.g, head.t);
       std::uint8_t* channel = s->Buffer.get() + head.tag * (m / 8);
       damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t,
                           nc) != kNoErr;

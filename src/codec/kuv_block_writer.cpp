@@ -1,14 +1,13 @@
 // Compressing a block: precision drop, per-channel search and coding,
 // verification, records.
-#include <cstdio>
 #include <cstring>
 
 #include "codec/block_codec.h"
+#include "codec/coder_trace.h"
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
 #include "codec/kuv_parameter_search.h"
 #include "platform/run_flags.h"
-#include "platform/window_services.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
 #include "sound/sample_form.h"
@@ -47,19 +46,6 @@ OSErr WriteFrameCount(SoundInfo* s) {
   return kNoErr;
 }
 
-void DrawTrace(int channel, int g, int t) {
-  const auto window = GetWindowServices();
-  if (!window) return;
-  char text[16];
-  std::snprintf(text, sizeof text, "%3d %2d ", g, t);
-  const PanelRect panel = window->InfoPanel();
-  window->DrawPanelText(panel.left + 60 + 40 * channel, panel.bottom - 17, text);
-}
-
-bool TraceWanted() {
-  return gDebug.load(std::memory_order_relaxed) && !gPlayingNow.load(std::memory_order_relaxed);
-}
-
 OSErr WriteChannel(SoundInfo* s, int ch, int m) {
   const int nc = s->sd.numChannels;
   const std::uint8_t* channel = s->Buffer.get() + ch * (m / 8);
@@ -70,7 +56,7 @@ OSErr WriteChannel(SoundInfo* s, int ch, int m) {
                         cpref.RealTime.load(std::memory_order_relaxed)});
   int g = choice.g;
   const int t = choice.t;
-  if (TraceWanted()) DrawTrace(ch, g, t);
+  TraceCoding(ch, g, t);
 
   std::uint8_t* record = s->xBuffer1.data();
   std::uint8_t* coded = record + kKuvRecordHeadBytes;

@@ -279,12 +279,17 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
   gPlayingNow = 1;
   ASSERT_EQ(test::Convert(song, dir.Path("b.kuv")).err, 0);
   gPlayingNow = 0;
+  const std::vector<std::string> written = window->drawn;
+  window->drawn.clear();
+  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv")).headerErr, 0);
   InstallWindowServices(nullptr);
-  // Two blocks of two channels, drawn during the first conversion only.
-  ASSERT_EQ(window->drawn.size(), 4u);
-  EXPECT_EQ(window->drawn[0].substr(0, 6), "70,43:");
-  EXPECT_EQ(window->drawn[1].substr(0, 7), "110,43:");
-  EXPECT_EQ(window->drawn[0].size(), 6u + 7u);  // "%3d %2d "
+  // Two blocks of two channels, drawn during the first conversion only, and
+  // the same pairs again when the file is read.
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(written[0].substr(0, 6), "70,43:");
+  EXPECT_EQ(written[1].substr(0, 7), "110,43:");
+  EXPECT_EQ(written[0].size(), 6u + 7u);  // "%3d %2d "
+  EXPECT_EQ(window->drawn, written);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// The coder trace: each channel's (g, t) drawn under the information panel
+// as blocks are written or read, while the Debug switch is on and nothing is
+// playing.
+#pragma once
+
+namespace vz {
+
+void TraceCoding(int channel, int g, int t);
+
+}  // namespace vz

@@ -47,6 +47,11 @@ struct CoderParams {
   int InitialWidth() const { return std::min(floor + 4, m); }
 };
 
+// The escape value of width w: -2^(w-1), the most negative w-bit number.
+std::int64_t Escape(int w) {
+  return -(std::int64_t{1} << (w - 1));
+}
+
 CoderParams MakeParams(int m, int g, int t, int nc) {
   // g = 0 and t outside 0..31 are never passed by the callers; clamping
   // them keeps every shift defined whatever a damaged record says.
@@ -63,7 +68,7 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
     const std::uint64_t below = k >= 0 ? std::uint64_t{1} << k : 0;  // 2^k, or 0 for "only 0"
     p.narrowBias[w] = k >= 0 ? below - 1 : 0;
     p.narrowLimit[w] = w <= p.floor ? 0 : (k >= 0 ? 2 * below - 1 : 1);
-    p.escapeWord[w] = w >= 1 && w < m ? -(std::int64_t{1} << (w - 1)) : INT64_MAX;
+    p.escapeWord[w] = w >= 1 && w < m ? Escape(w) : INT64_MAX;
   }
   return p;
 }
@@ -76,11 +81,6 @@ std::int64_t Magnitude(std::int64_t v) {
 int BitLength(std::int64_t magnitude) {
   // 2|m|+1 is never 0, so this is one bit-scan with no zero test.
   return 63 - __builtin_clzll(static_cast<std::uint64_t>(magnitude) << 1 | 1);
-}
-
-// The escape value of width w: -2^(w-1), the most negative w-bit number.
-std::int64_t Escape(int w) {
-  return -(std::int64_t{1} << (w - 1));
 }
 
 int Narrowed(const CoderParams& p, int w, int bitLength) {

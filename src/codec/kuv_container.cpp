@@ -19,7 +19,6 @@ namespace {
 constexpr int kTableFloorFirst = 2;
 constexpr int kTableFloorLast = 9;
 constexpr int kTableGiveUpBytes = 20;
-constexpr int kSoundFieldBytes = 8;
 
 void BuildHeader(const SoundInfo& s, std::uint8_t* h) {
   const auto loss = gKUVLOSS.load(std::memory_order_relaxed);
@@ -116,7 +115,6 @@ OSErr ReadKUVHeader(SoundInfo* s) {
     return kEndOfFile;
   }
   const CommonFields common = ParseCommonFields(b);
-  if (!(common.rate >= 1.0)) return kDataCorrupted;
   if (common.channels <= 0 || common.channels > kKuvMaxChannels || common.frames < 0 ||
       common.sampleBits <= 0 || common.sampleBits > kKuvMaxPrecisionBits) {
     return kDataCorrupted;

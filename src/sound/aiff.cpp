@@ -15,8 +15,6 @@
 namespace vz {
 namespace {
 
-constexpr std::uint32_t kSoundFieldBytes = kSoundChunkBytes - 8;
-
 OSErr ReadForm(std::FILE* file) {
   std::uint8_t form[kFormChunkBytes];
   if (!SeekTo(file, 0) || !ReadExactly(file, form, sizeof form)) return kEndOfFile;
@@ -59,7 +57,6 @@ OSErr ReadAIFHeader(SoundInfo* s) {
   CommonFields common;
   err = ReadCommon(file, comm, &common);
   if (err) return err;
-  if (!(common.rate >= kMinRateHz)) return kDataCorrupted;
 
   // The sound data counts only after the common chunk.
   ChunkHead ssnd;

@@ -30,6 +30,8 @@ struct CommonFields {
   double rate;
 };
 inline constexpr int kCommonFieldBytes = kCommonChunkBytes - 8;
+// The fields of a sound data chunk after its head: offset and blocksize.
+inline constexpr int kSoundFieldBytes = kSoundChunkBytes - 8;
 CommonFields ParseCommonFields(const std::uint8_t* bytes);
 
 OSErr ReadAIFHeader(SoundInfo* s);

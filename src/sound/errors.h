@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/audio_output.h"
+
 namespace vz {
 
 using OSErr = std::int16_t;
@@ -22,8 +24,8 @@ inline constexpr OSErr kIOError = -36;
 inline constexpr OSErr kCannotCreateOutput = -45;
 inline constexpr OSErr kRecordWriteShort = -34;
 inline constexpr OSErr kOperationFailed = -1;  // measuring the input; replacing a file
-inline constexpr OSErr kSoundOutputBusy = 4;
-inline constexpr OSErr kBadSystemParameter = 11;
+inline constexpr OSErr kSoundOutputBusy = kAudioDeviceBusy;
+inline constexpr OSErr kBadSystemParameter = kAudioBadParameter;
 inline constexpr OSErr kProgramBug = 666;
 inline constexpr OSErr kCantRunHere = 668;
 inline constexpr OSErr kNotImplemented = 670;

@@ -13,6 +13,7 @@
 #include "support/conversion_helpers.h"
 #include "support/corpus.h"
 #include "support/read_stream.h"
+#include "support/recording_window.h"
 #include "support/signals.h"
 
 namespace vz {
@@ -260,27 +261,18 @@ TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
 namespace vz {
 namespace {
 
-class RecordingWindow : public WindowServices {
- public:
-  PanelRect InfoPanel() const override { return {10, 0, 200, 60}; }
-  void DrawPanelText(int x, int y, const std::string& text) override {
-    drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + text);
-  }
-  std::vector<std::string> drawn;
-};
-
 TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
   test::TempDir dir;
   const std::string song =
       dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1600, 2)));
-  auto window = std::make_shared<RecordingWindow>();
+  auto window = std::make_shared<test::RecordingWindow>();
   InstallWindowServices(window);
   ASSERT_EQ(test::Convert(song, dir.Path("a.kuv")).err, 0);
   gPlayingNow = 1;
   ASSERT_EQ(test::Convert(song, dir.Path("b.kuv")).err, 0);
   gPlayingNow = 0;
-  const std::vector<std::string> written = window->drawn;
-  window->drawn.clear();
+  const std::vector<std::string> written = window->Drawn();
+  window->ClearDrawn();
   ASSERT_EQ(test::ReadStream(dir.Path("a.kuv")).headerErr, 0);
   InstallWindowServices(nullptr);
   // Two blocks of two channels, drawn during the first conversion only, and
@@ -289,7 +281,7 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
   EXPECT_EQ(written[0].substr(0, 6), "70,43:");
   EXPECT_EQ(written[1].substr(0, 7), "110,43:");
   EXPECT_EQ(written[0].size(), 6u + 7u);  // "%3d %2d "
-  EXPECT_EQ(window->drawn, written);
+  EXPECT_EQ(window->Drawn(), written);
 }
 
 }  // namespace

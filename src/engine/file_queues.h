@@ -1,0 +1,70 @@
+// The two file queues that feed the workers: the convert queue, whose head
+// is the file being converted, and the play queue, whose head is the file
+// being played. Every request to play or convert a file goes through
+// EnQFile; queueing onto an empty queue starts that queue's worker, which
+// takes the head, removes it with DeQFile when done, and ends by itself
+// when it finds the queue empty.
+//
+// One mutex serialises every queue operation with its counter, so no thread
+// sees a half-linked entry, and exactly one worker serves a non-empty queue.
+// Button captions are set outside it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vz {
+
+// Names longer than a stream descriptor's path holds are refused.
+inline constexpr std::size_t kMaxQueuedNameChars = 254;
+
+struct FileList {
+  FileList* Next = nullptr;  // towards the tail
+  FileList* Last = nullptr;  // towards the head
+  std::string lpFileName;
+  int x = 0, y = 0;  // drop point, 0 when not a drop
+  int convert = 0;   // 1 in the convert queue
+};
+
+// Queues `FileName` for conversion (convert != 0) or playing. A play request
+// made while files play replaces them (the playing one stops) unless the
+// right button was held (gRButDown) or it is one of a drop of several files
+// (TotalNumOfFiles > 1). Returns false, queueing nothing, for a name longer
+// than kMaxQueuedNameChars.
+bool EnQFile(const std::string& FileName, int px, int py, int convert);
+
+// Unlinks the entry from its queue, updates the counter and caption, and
+// frees it. Null does nothing.
+void DeQFile(FileList* ptr);
+// Empties the convert queue, then the play queue.
+void ClearFileList();
+
+// The Play and Convert captions from the counters.
+void SetInPlays();
+void SetInFiles();
+
+// Heads of the queues and their names, read under the queue lock. The
+// worker that serves a queue is the only one that removes its head, so a
+// head it was given stays valid until it removes it.
+FileList* FirstFile();
+FileList* FirstPlay();
+std::optional<std::string> HeadName(bool convert);
+int InFiles();
+int InPlays();
+
+// The folders of the latest requests and the output folder, each ending in
+// '/'. The browser sets them when it starts, the path fields change them,
+// and the queues and workers write and read them.
+std::string PlayFolder();
+std::string InputFolder();
+std::string OutputFolder();
+void SetPlayFolder(const std::string& folder);
+void SetInputFolder(const std::string& folder);
+void SetOutputFolder(const std::string& folder);
+
+// Workers started by the queues, for the program's end: waits at most
+// `milliseconds` for both queues' workers to have ended; true if they have.
+bool WaitForWorkersToEnd(int milliseconds);
+
+}  // namespace vz

@@ -1,0 +1,46 @@
+// The wave output ring: blocks go to the audio device through three
+// buffers filled in turn, so the device plays one while the worker reads
+// and decodes the next. It serves one caller at a time: the conversion's
+// monitor (QSound) while nothing plays, the playback (QPSound) otherwise.
+// Before a block goes out the precision setting is applied, so the user
+// hears the bits the coder keeps (monitor) or the Q slider asks for
+// (playback).
+//
+// SoundsInBuffer counts buffers with the device; the device's done notices
+// reach WaveOutDone on the UI thread, which counts them back. A worker that
+// wants a free buffer waits for that count to fall.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/errors.h"
+#include "sound/sound_info.h"
+
+namespace vz {
+
+// Monitor: plays the block in `in`'s buffer as the conversion's output `out`
+// will hold it (its channels, rate and 8 or 16 bits), with gKUVLOSS bits
+// dropped. Does not wait for a free buffer while gCancel is set; a block
+// that finds no free buffer then is dropped.
+OSErr QSound(const SoundInfo& in, const SoundInfo& out);
+
+// Playback: plays the block in `s`'s buffer, dropping the bits the Q slider
+// (cpref.kuvprec) leaves out, read for every block.
+OSErr QPSound(const SoundInfo& s);
+
+// Unless a file plays (gPlayingNow) or the program quits (gQuit), waits
+// until every buffer written has been played; then stops and closes the
+// device and frees the ring. Nothing open: only the count is cleared.
+void DeQSound();
+
+// A done notice of the device opening `generation`: lowers SoundsInBuffer,
+// never below 0. Notices of a device already closed are ignored. Called on
+// the thread that hosts the window's messages.
+void WaveOutDone(std::uint32_t generation);
+
+// Applies the volume slider's word (left and right halves) to the open
+// device; does nothing when none is open.
+void SetWaveOutVolume(std::uint32_t volume);
+bool WaveOutIsOpen();
+
+}  // namespace vz

@@ -44,12 +44,17 @@ void ClearFileList();
 void SetInPlays();
 void SetInFiles();
 
-// Heads of the queues and their names, read under the queue lock. The
-// worker that serves a queue is the only one that removes its head, so a
-// head it was given stays valid until it removes it.
+// Heads of the queues, read under the queue lock. Only a queue's own worker
+// removes its head (ClearFileList on quitting aside, which also ends the
+// workers), so the worker's head stays valid until it removes it.
 FileList* FirstFile();
 FileList* FirstPlay();
-std::optional<std::string> HeadName(bool convert);
+
+// For a queue's worker: the name of the head, or nothing when the queue is
+// empty, in which case the worker must end: the next request starts a new
+// one.
+std::optional<std::string> NextFileOrEnd(bool convert);
+
 int InFiles();
 int InPlays();
 

@@ -33,6 +33,10 @@ OSErr QPSound(const SoundInfo& s);
 // device and frees the ring. Nothing open: only the count is cleared.
 void DeQSound();
 
+// Waits until every buffer written has been played, or until gCancel or
+// gQuit is set: a file that ends by itself is heard to its end.
+void DrainWaveOut();
+
 // A done notice of the device opening `generation`: lowers SoundsInBuffer,
 // never below 0. Notices of a device already closed are ignored. Called on
 // the thread that hosts the window's messages.

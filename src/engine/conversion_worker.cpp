@@ -1,0 +1,121 @@
+// The conversion worker: converts the convert queue's files one after
+// another, drawing the panel, monitoring each block on the audio device
+// while nothing plays, and reporting each failed file once.
+#include <string>
+
+#include "engine/conversion.h"
+#include "engine/file_queues.h"
+#include "engine/info_panel.h"
+#include "engine/output_names.h"
+#include "engine/wave_output.h"
+#include "engine/workers.h"
+#include "platform/preferences.h"
+#include "platform/run_flags.h"
+#include "platform/window_services.h"
+
+namespace vz {
+namespace {
+
+bool Flag(const std::atomic<int>& flag) { return flag.load(std::memory_order_relaxed) != 0; }
+
+void SetText(ControlId id, const std::string& text) {
+  if (const auto window = GetWindowServices()) window->SetControlText(id, text);
+}
+
+// The window's side of one file's conversion.
+class WorkerObserver : public ConversionObserver {
+ public:
+  OSErr ConfirmOutput(std::string* path, bool* replace) override {
+    if (!Flag(gPlayingNow)) DrawFileInfo();
+    const auto window = GetWindowServices();
+    if (!Flag(goprompt) || !window) return kNoErr;
+    const OSErr code = window->SaveDialog("Save as:", path);
+    if (code) {
+      if (code != -1) error(code);
+      gCancelComp.store(1, std::memory_order_relaxed);
+      skipped_ = true;
+      return code;
+    }
+    SetOutputFolder(DirectoryPart(*path));
+    // Confirmed in a dialog that asked before an existing name was chosen.
+    *replace = true;
+    return kNoErr;
+  }
+
+  void Started(const SoundInfo& in, const SoundInfo& out) override {
+    out_ = &out;
+    SetText(kOutName, out.FilePath);
+    // The browser shows the input's folder; refill it when the output lands
+    // there.
+    if (InputFolder().starts_with(DirectoryPart(out.FilePath))) {
+      if (const auto window = GetWindowServices()) window->RefillBrowser();
+    }
+    ShowConverting(in, out);
+    if (!Flag(gPlayingNow)) DrawFileInfo();
+  }
+
+  void BlockRead(const SoundInfo& in) override {
+    // While a file plays, the device and the panel are the playback's.
+    if (Flag(gPlayingNow)) return;
+    if (Flag(gPlay)) {
+      const OSErr err = QSound(in, *out_);
+      if (err) {
+        error(err);
+        gPlay.store(0, std::memory_order_relaxed);
+      }
+    } else if (SoundsInBuffer.load() != 0) {
+      DeQSound();
+    }
+  }
+
+  // The save dialog did not confirm a name: the file is dropped, and any
+  // failure of the dialog itself was reported already.
+  bool Skipped() const { return skipped_; }
+
+  void BlockWritten(const SoundInfo&, const SoundInfo& out) override {
+    if (!Flag(gPlayingNow)) UpdatePlay(out);
+  }
+
+ private:
+  const SoundInfo* out_ = nullptr;
+  bool skipped_ = false;
+};
+
+}  // namespace
+
+void kuvconvert() {
+  bool first = true;
+  bool failed = false;
+  for (;;) {
+    if (!first) {
+      // A failed file leaves the queue even with Loop on: it would fail
+      // again for ever, one report each time.
+      if (Flag(gCancelComp) || !Flag(gLoop) || failed) DeQFile(FirstFile());
+      if (const auto window = GetWindowServices()) window->InvalidatePanel();
+    }
+    first = false;
+    if (Flag(gQuit)) ClearFileList();
+    gCancelComp.store(0, std::memory_order_relaxed);
+    const std::optional<std::string> name = NextFileOrEnd(true);
+    if (!name) {
+      SetText(kInName, InputFolder());
+      SetText(kOutName, OutputFolder());
+      return;
+    }
+    SetText(kInName, *name);
+
+    ConversionRequest request;
+    request.input = *name;
+    request.outputDir = OutputFolder();
+    request.precisionBits = cpref.kuvprec.load(std::memory_order_relaxed);
+    request.cancel = &gCancelComp;
+    WorkerObserver observer;
+    const ConversionResult result = ConvertFile(request, &observer);
+    if (!Flag(gPlayingNow)) DeQSound();
+
+    failed = result.err != kNoErr && !observer.Skipped();
+    if (failed && !Flag(gQuit)) error(result.err);
+  }
+}
+
+}  // namespace vz

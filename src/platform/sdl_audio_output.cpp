@@ -1,0 +1,208 @@
+// SDL2 audio output.
+#include "platform/sdl_audio_output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace vz {
+namespace {
+
+// Device codes for failures that are neither "busy" nor "bad parameter".
+constexpr std::int16_t kAudioNoDriver = 6;
+constexpr std::int16_t kAudioBadFormat = 32;
+
+// How long the audio thread waits for a late buffer before it plays
+// silence: a stall of the writer is heard as a gap instead of a click, and a
+// capture (the disk driver) holds exactly what was written.
+constexpr auto kUnderrunWait = std::chrono::milliseconds(100);
+
+// Frames per pull of SDL's audio thread: short, so a reset is heard at once.
+constexpr Uint16 kFramesPerPull = 1024;
+
+struct Pending {
+  const std::uint8_t* data;
+  std::int32_t bytes;
+  std::int32_t played;
+};
+
+std::mutex gInitMutex;
+
+std::int16_t CodeForSdlError(const std::string& message) {
+  std::string text = message;
+  std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+  if (text.find("busy") != std::string::npos) return kAudioDeviceBusy;
+  if (text.find("unsupported") != std::string::npos || text.find("invalid") != std::string::npos) {
+    return kAudioBadParameter;
+  }
+  return kAudioNoDriver;
+}
+
+class SdlAudioOutput : public AudioOutput {
+ public:
+  ~SdlAudioOutput() override { Close(); }
+
+  std::int16_t Open(const AudioFormat& format, std::uint32_t generation,
+                    AudioDoneNotice notice) override {
+    Close();
+    if (format.channels < 1 || format.channels > 255 || format.framesPerSecond <= 0 ||
+        (format.bitsPerSample != 8 && format.bitsPerSample != 16)) {
+      return kAudioBadFormat;
+    }
+    {
+      std::lock_guard lock(gInitMutex);
+      if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return kAudioNoDriver;
+      }
+    }
+    SDL_AudioSpec want{};
+    want.freq = format.framesPerSecond;
+    want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = kFramesPerPull;
+    want.callback = &SdlAudioOutput::Pull;
+    want.userdata = this;
+    {
+      std::lock_guard lock(mutex_);
+      format_ = format;
+      generation_ = generation;
+      notice_ = std::move(notice);
+      started_ = false;
+    }
+    // No changes allowed: SDL converts to what the hardware takes.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id == 0) return CodeForSdlError(SDL_GetError());
+    device_ = id;
+    return 0;
+  }
+
+  void Write(const std::uint8_t* data, std::int32_t bytes) override {
+    if (!device_) return;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back({data, bytes, 0});
+    }
+    arrived_.notify_all();
+    // Started on the first buffer, so nothing is played before it.
+    if (!started_.exchange(true)) SDL_PauseAudioDevice(device_, 0);
+  }
+
+  void Reset() override {
+    std::deque<Pending> handedBack;
+    {
+      std::lock_guard lock(mutex_);
+      handedBack.swap(queue_);
+    }
+    // A pull reads a buffer only under the lock, so none is read after this.
+    arrived_.notify_all();
+    for (std::size_t i = 0; i < handedBack.size(); ++i) Notify();
+  }
+
+  void Close() override {
+    if (!device_) return;
+    Reset();
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    arrived_.notify_all();
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    std::lock_guard lock(mutex_);
+    closing_ = false;
+    notice_ = nullptr;
+  }
+
+  void SetVolume(std::uint32_t volume) override { volume_.store(volume); }
+
+ private:
+  static void SDLCALL Pull(void* self, Uint8* stream, int len) {
+    static_cast<SdlAudioOutput*>(self)->Fill(stream, len);
+  }
+
+  void Notify() {
+    AudioDoneNotice notice;
+    std::uint32_t generation;
+    {
+      std::lock_guard lock(mutex_);
+      notice = notice_;
+      generation = generation_;
+    }
+    if (notice) notice(generation);
+  }
+
+  void Fill(Uint8* stream, int len) {
+    const std::uint8_t silence = format_.bitsPerSample == 8 ? 0x80 : 0;
+    int filled = 0;
+    while (filled < len) {
+      std::unique_lock lock(mutex_);
+      if (queue_.empty()) {
+        arrived_.wait_for(lock, kUnderrunWait, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) break;
+      }
+      Pending& p = queue_.front();
+      const int n = std::min(len - filled, p.bytes - p.played);
+      CopyScaled(p.data + p.played, stream + filled, n);
+      p.played += n;
+      filled += n;
+      if (p.played < p.bytes) continue;
+      queue_.pop_front();
+      lock.unlock();
+      Notify();
+    }
+    std::memset(stream + filled, silence, std::size_t(len - filled));
+  }
+
+  // Copies n bytes, applying the left (low half) and right (high half)
+  // volumes to even and odd channels; full volume copies exactly.
+  void CopyScaled(const std::uint8_t* from, std::uint8_t* to, int n) const {
+    const std::uint32_t volume = volume_.load();
+    if (volume == 0xFFFFFFFFu) {
+      std::memcpy(to, from, std::size_t(n));
+      return;
+    }
+    const std::uint32_t left = volume & 0xFFFF, right = volume >> 16;
+    const int channels = format_.channels;
+    if (format_.bitsPerSample == 8) {
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t gain = (i % channels) % 2 ? right : left;
+        const int centred = int(from[i]) - 128;
+        to[i] = static_cast<std::uint8_t>(128 + centred * int(gain) / 65535);
+      }
+      return;
+    }
+    // Pulls and buffers both hold whole frames, so n is even here.
+    for (int i = 0; i + 1 < n; i += 2) {
+      const std::uint32_t gain = ((i / 2) % channels) % 2 ? right : left;
+      const auto sample = static_cast<std::int16_t>(from[i] | (from[i + 1] << 8));
+      const auto scaled = static_cast<std::int16_t>(std::int32_t(sample) * std::int32_t(gain) / 65535);
+      to[i] = static_cast<std::uint8_t>(scaled);
+      to[i + 1] = static_cast<std::uint8_t>(scaled >> 8);
+    }
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  std::atomic<bool> started_{false};
+  std::atomic<std::uint32_t> volume_{0xFFFFFFFFu};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Pending> queue_;
+  AudioFormat format_;
+  std::uint32_t generation_ = 0;
+  AudioDoneNotice notice_;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<AudioOutput> MakeSdlAudioOutput() { return std::make_shared<SdlAudioOutput>(); }
+
+}  // namespace vz

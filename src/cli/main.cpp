@@ -5,6 +5,7 @@
 
 #include "cli/convert_command.h"
 #include "cli/info_command.h"
+#include "cli/play_command.h"
 #include "cli/report_printer.h"
 #include "cli/test_command.h"
 #include "codec/kuv_format.h"
@@ -24,6 +25,7 @@ void PrintHelp() {
       "  info FILE...       show name, characteristics, duration, size, type and frames\n"
       "  convert FILE...    WAV or AIFF to KUV, KUV to WAV\n"
       "  test FILE.kuv...   decode every block and report damage\n"
+      "  play FILE...       play files one after another (Ctrl-C: next file; twice: quit)\n"
       "\n"
       "Options of convert:\n"
       "  -o NAME            output of a single file; its extension's first letter (K, W)\n"
@@ -34,6 +36,10 @@ void PrintHelp() {
       "  -f, --force        replace an existing output, once the new one is complete\n"
       "                     (without it an existing name gets a numbered one: song1.kuv)\n"
       "  --no-verify        do not decode each block again to check it\n"
+      "\n"
+      "Options of play:\n"
+      "  --loop             play each file again until Ctrl-C\n"
+      "  -p, --precision N  hear N bits per sample, 2 to 16 (default 16)\n"
       "\n"
       "  -h, --help         show this help and exit\n"
       "  -V, --version      show the version and exit\n"
@@ -63,6 +69,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(command, "info")) return vz::cli::RunInfo(argc - 2, argv + 2);
   if (!std::strcmp(command, "convert")) return vz::cli::RunConvert(argc - 2, argv + 2);
   if (!std::strcmp(command, "test")) return vz::cli::RunTest(argc - 2, argv + 2);
+  if (!std::strcmp(command, "play")) return vz::cli::RunPlay(argc - 2, argv + 2);
   std::fprintf(stderr, "kuv: unknown command '%s' (try 'kuv --help')\n", command);
   return 2;
 }

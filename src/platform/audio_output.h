@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vz {
 
@@ -44,6 +45,8 @@ class AudioOutput {
   // 0 (silent) to 65535 (as recorded) for each of left and right: the low
   // and high halves of the word. Applied to the samples from now on.
   virtual void SetVolume(std::uint32_t volume) = 0;
+  // Why the last Open failed, in the device's own words.
+  virtual std::string LastError() const = 0;
 };
 
 // The device the engine plays through: the SDL device unless a host or a

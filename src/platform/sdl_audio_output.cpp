@@ -55,12 +55,13 @@ class SdlAudioOutput : public AudioOutput {
     Close();
     if (format.channels < 1 || format.channels > 255 || format.framesPerSecond <= 0 ||
         (format.bitsPerSample != 8 && format.bitsPerSample != 16)) {
+      lastError_ = "unsupported sample format";
       return kAudioBadFormat;
     }
     {
       std::lock_guard lock(gInitMutex);
       if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return kAudioNoDriver;
+        return Failed(kAudioNoDriver);
       }
     }
     SDL_AudioSpec want{};
@@ -79,7 +80,7 @@ class SdlAudioOutput : public AudioOutput {
     }
     // No changes allowed: SDL converts to what the hardware takes.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (id == 0) return CodeForSdlError(SDL_GetError());
+    if (id == 0) return Failed(CodeForSdlError(SDL_GetError()));
     device_ = id;
     return 0;
   }
@@ -123,7 +124,15 @@ class SdlAudioOutput : public AudioOutput {
 
   void SetVolume(std::uint32_t volume) override { volume_.store(volume); }
 
+  std::string LastError() const override { return lastError_; }
+
  private:
+  std::int16_t Failed(std::int16_t code) {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    lastError_ = std::string(SDL_GetError()) + " (SDL audio driver: " + (driver ? driver : "none") + ")";
+    return code;
+  }
+
   static void SDLCALL Pull(void* self, Uint8* stream, int len) {
     static_cast<SdlAudioOutput*>(self)->Fill(stream, len);
   }
@@ -199,6 +208,7 @@ class SdlAudioOutput : public AudioOutput {
   std::uint32_t generation_ = 0;
   AudioDoneNotice notice_;
   bool closing_ = false;
+  std::string lastError_;  // of the opening thread
 };
 
 }  // namespace

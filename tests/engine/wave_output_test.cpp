@@ -1,0 +1,184 @@
+// The wave output ring: three buffers in flight, the precision mask, 8-bit
+// samples made unsigned, device notices counted back, and the hand-over
+// between monitor and playback.
+#include "engine/wave_output.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/run_flags.h"
+#include "support/engine_fixture.h"
+
+namespace vz {
+namespace {
+
+using test::Bytes;
+
+// A stream holding one block of the given samples in the internal form.
+SoundInfo Block(int channels, int bits, const Bytes& samples, double rate = 8000) {
+  SoundInfo s;
+  s.sd.numChannels = static_cast<std::int16_t>(channels);
+  s.sd.sampleSize = static_cast<std::int16_t>(bits);
+  s.FramesPerSecond = rate;
+  s.BytesPerFrame = static_cast<std::int16_t>(channels * (bits <= 8 ? 1 : 2));
+  s.FramesInBuffer = static_cast<std::int32_t>(samples.size() / s.BytesPerFrame);
+  s.BufferSize = static_cast<std::int32_t>(samples.size());
+  s.Buffer.reset(new std::uint8_t[samples.size()]);
+  std::copy(samples.begin(), samples.end(), s.Buffer.get());
+  return s;
+}
+
+class WaveOutputTest : public test::EngineTest {};
+
+TEST_F(WaveOutputTest, PlaybackKeepsTheBitsTheQSettingAsksForReadEveryBlock) {
+  const Bytes samples = {0x34, 0x12, 0xFF, 0xFF, 0x01, 0x80, 0x0F, 0x00};  // 16-bit LE
+  const SoundInfo s = Block(2, 16, samples, 44100);
+  struct Case {
+    std::int16_t prec;
+    Bytes heard;
+  };
+  const Case cases[] = {
+      {16, samples},
+      {12, {0x30, 0x12, 0xF0, 0xFF, 0x00, 0x80, 0x00, 0x00}},
+      {2, {0x00, 0x00, 0x00, 0xC0, 0x00, 0x80, 0x00, 0x00}},
+  };
+  gPlayingNow = 1;
+  for (const Case& c : cases) {
+    cpref.kuvprec = c.prec;
+    ASSERT_EQ(QPSound(s), kNoErr);
+    device->Release(1);
+    window->DeliverNotices();
+  }
+  DeQSound();
+  const auto writes = device->Writes();
+  ASSERT_EQ(writes.size(), std::size(cases));
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i], cases[i].heard) << "Q " << cases[i].prec;
+  }
+  const auto openings = device->Openings();
+  ASSERT_EQ(openings.size(), 1u);
+  EXPECT_EQ(openings[0].format.channels, 2);
+  EXPECT_EQ(openings[0].format.framesPerSecond, 44100);
+  EXPECT_EQ(openings[0].format.bitsPerSample, 16);
+}
+
+TEST_F(WaveOutputTest, EightBitSamplesGoOutUnsignedAndQBelowEightMasksThem) {
+  const Bytes samples = {0x00, 0x7F, 0x80, 0xFF, 0x13};  // signed
+  const SoundInfo s = Block(1, 8, samples);
+  gPlayingNow = 1;
+  for (std::int16_t prec : {16, 8, 4}) {
+    cpref.kuvprec = prec;
+    ASSERT_EQ(QPSound(s), kNoErr);
+    device->Release(1);
+    window->DeliverNotices();
+  }
+  DeQSound();
+  const auto writes = device->Writes();
+  ASSERT_EQ(writes.size(), 3u);
+  const Bytes unsignedSamples = {0x80, 0xFF, 0x00, 0x7F, 0x93};
+  EXPECT_EQ(writes[0], unsignedSamples);
+  EXPECT_EQ(writes[1], unsignedSamples);
+  EXPECT_EQ(writes[2], (Bytes{0x80, 0xF0, 0x00, 0x70, 0x90}));
+  EXPECT_EQ(device->Openings().at(0).format.bitsPerSample, 8);
+}
+
+TEST_F(WaveOutputTest, AFourthBlockWaitsUntilTheDeviceHandsABufferBack) {
+  const SoundInfo s = Block(1, 16, Bytes(200, 1));
+  gPlayingNow = 1;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(QPSound(s), kNoErr);
+  EXPECT_EQ(SoundsInBuffer.load(), 3);
+  auto fourth = std::async(std::launch::async, [&] { return QPSound(s); });
+  // A notice still on its way to the window frees nothing.
+  device->Release(1);
+  EXPECT_EQ(SoundsInBuffer.load(), 3);
+  EXPECT_EQ(device->Writes().size(), 3u);
+  window->DeliverNotices();
+  EXPECT_EQ(fourth.get(), kNoErr);
+  EXPECT_EQ(device->Writes().size(), 4u);
+  EXPECT_EQ(SoundsInBuffer.load(), 3);
+  DeQSound();
+  EXPECT_EQ(SoundsInBuffer.load(), 0);
+  EXPECT_FALSE(device->IsOpen());
+}
+
+TEST_F(WaveOutputTest, NoticesOfAClosedDeviceDoNotLowerTheCountOfTheNextOne) {
+  const SoundInfo s = Block(1, 16, Bytes(64, 1));
+  gPlayingNow = 1;
+  ASSERT_EQ(QPSound(s), kNoErr);
+  ASSERT_EQ(QPSound(s), kNoErr);
+  DeQSound();  // the reset hands both back; their notices are still posted
+  ASSERT_EQ(QPSound(s), kNoErr);
+  EXPECT_EQ(SoundsInBuffer.load(), 1);
+  EXPECT_EQ(window->PendingNotices(), 2u);
+  window->DeliverNotices();
+  EXPECT_EQ(SoundsInBuffer.load(), 1);
+  device->Release(1);
+  window->DeliverNotices();
+  EXPECT_EQ(SoundsInBuffer.load(), 0);
+  // More notices than buffers never take the count below 0.
+  const auto generation = device->Openings().back().generation;
+  WaveOutDone(generation);
+  EXPECT_EQ(SoundsInBuffer.load(), 0);
+  DeQSound();
+}
+
+TEST_F(WaveOutputTest, MonitorPlaysAsTheOutputWillHoldItWithTheCodersBitsDropped) {
+  const Bytes samples = {0xFF, 0x7F, 0x41, 0x00};
+  const SoundInfo in = Block(1, 16, samples, 22050);
+  SoundInfo out = in;
+  gKUVLOSS = 6;
+  ASSERT_EQ(QSound(in, out), kNoErr);
+  EXPECT_EQ(device->Writes().at(0), (Bytes{0xC0, 0x7F, 0x40, 0x00}));
+  // A playback that starts takes the device: the monitor is silent.
+  gPlayingNow = 1;
+  ASSERT_EQ(QSound(in, out), kNoErr);
+  EXPECT_EQ(device->Writes().size(), 1u);
+  DeQSound();
+  EXPECT_FALSE(device->IsOpen());
+  gPlayingNow = 0;
+  ASSERT_EQ(QSound(in, out), kNoErr);
+  EXPECT_EQ(device->Writes().size(), 2u);
+  device->Release(1);
+  window->DeliverNotices();
+  DeQSound();  // drains: nothing is out any more
+  EXPECT_FALSE(device->IsOpen());
+}
+
+TEST_F(WaveOutputTest, ACancelledMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
+  const SoundInfo in = Block(1, 16, Bytes(32, 7));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(QSound(in, in), kNoErr);
+  gCancel = 1;
+  ASSERT_EQ(QSound(in, in), kNoErr);  // returns at once
+  EXPECT_EQ(device->Writes().size(), 3u);
+  EXPECT_EQ(SoundsInBuffer.load(), 3);
+  gQuit = 1;
+  DeQSound();
+}
+
+TEST_F(WaveOutputTest, DeviceFailuresComeBackAsTheirCodes) {
+  const SoundInfo s = Block(1, 16, Bytes(32, 7));
+  gPlayingNow = 1;
+  device->FailNextOpen(kSoundOutputBusy);
+  EXPECT_EQ(QPSound(s), kSoundOutputBusy);
+  EXPECT_STREQ(ErrorMessage(kSoundOutputBusy), "Sound output busy");
+  EXPECT_FALSE(WaveOutIsOpen());
+  device->FailNextOpen(kBadSystemParameter);
+  EXPECT_EQ(QPSound(s), kBadSystemParameter);
+  EXPECT_STREQ(ErrorMessage(kBadSystemParameter), "Bad System parameter");
+  DeQSound();  // nothing open: only the count is cleared
+  EXPECT_EQ(SoundsInBuffer.load(), 0);
+}
+
+TEST_F(WaveOutputTest, VolumeReachesOnlyAnOpenDevice) {
+  SetWaveOutVolume(0x7F7F7F7F);
+  EXPECT_EQ(device->Volume(), 0xFFFFFFFFu);
+  gPlayingNow = 1;
+  ASSERT_EQ(QPSound(Block(1, 16, Bytes(32, 7))), kNoErr);
+  SetWaveOutVolume(0x7F7F7F7F);
+  EXPECT_EQ(device->Volume(), 0x7F7F7F7Fu);
+  DeQSound();
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,74 @@
+// The engine fixture.
+#include "support/engine_fixture.h"
+
+#include "engine/file_queues.h"
+#include "engine/wave_output.h"
+#include "platform/preferences.h"
+#include "platform/report.h"
+#include "platform/run_flags.h"
+
+namespace vz::test {
+namespace {
+
+void StartingFlags() {
+  SetStartingPreferences();
+  gOpenPlay = 1;
+  gPlay = 0;
+  gLoop = 0;
+  gQueue = 1;
+  goprompt = 0;
+  gVerify = 1;
+  gDebug = 0;
+  gCancel = 0;
+  gCancelComp = 0;
+  gQuit = 0;
+  gRButDown = 0;
+  TotalNumOfFiles = 0;
+  SoundsInBuffer = 0;
+  gPlayingNow = 0;
+  gConvertingNow = 0;
+  gKUVLOSS = 0;
+}
+
+}  // namespace
+
+void EngineTest::SetUp() {
+  StartingFlags();
+  window = std::make_shared<RecordingWindow>();
+  device = std::make_shared<FakeAudioOutput>();
+  InstallWindowServices(window);
+  InstallAudioOutput(device);
+  SetReportHandler([this](const std::string&, const std::string& text) {
+    std::lock_guard lock(reportsMutex_);
+    reports_.push_back(text);
+  });
+}
+
+void EngineTest::TearDown() {
+  // Ends whatever still runs, as closing the window does.
+  gQuit = 1;
+  gCancel = 1;
+  gCancelComp = 1;
+  device->Release(1000);
+  window->DeliverNotices();
+  EXPECT_TRUE(WorkersEnd()) << "a worker is still running";
+  DeQSound();
+  SetReportHandler(nullptr);
+  InstallWindowServices(nullptr);
+  InstallAudioOutput(nullptr);
+  StartingFlags();
+}
+
+void EngineTest::PlayInstantly() {
+  device = std::make_shared<FakeAudioOutput>(true);
+  InstallAudioOutput(device);
+}
+
+bool EngineTest::WorkersEnd() { return WaitForWorkersToEnd(60'000); }
+
+std::vector<std::string> EngineTest::Reports() const {
+  std::lock_guard lock(reportsMutex_);
+  return reports_;
+}
+
+}  // namespace vz::test

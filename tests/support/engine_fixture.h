@@ -1,0 +1,38 @@
+// A fixture for tests of the queues, the output ring and the workers: a
+// recording window, an audio device double, reports collected instead of
+// shown, and every run flag at its starting value. Tear-down waits for the
+// workers to end, so no test leaves one running into the next.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/fake_audio_output.h"
+#include "support/recording_window.h"
+
+namespace vz::test {
+
+class EngineTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Replaces the device with one that hands every buffer back at once.
+  void PlayInstantly();
+  // Waits (bounded) until both queues' workers have ended.
+  bool WorkersEnd();
+  std::vector<std::string> Reports() const;
+
+  std::shared_ptr<RecordingWindow> window;
+  std::shared_ptr<FakeAudioOutput> device;
+
+ private:
+  mutable std::mutex reportsMutex_;
+  std::vector<std::string> reports_;
+};
+
+}  // namespace vz::test

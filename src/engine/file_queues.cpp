@@ -24,6 +24,9 @@ struct Queue {
   // the worker when it finds the queue empty, both under the lock: a file
   // queued as the worker ends either is seen by it or starts a new one.
   bool served = false;
+  // The head was replaced by a play request and is being stopped: the
+  // caption no longer counts it.
+  bool headLeaving = false;
 };
 
 struct Queues {
@@ -59,7 +62,10 @@ bool Unlink(Queue* q, FileList* ptr) {
   const bool wasHead = q->head == ptr;
   if (ptr->Last) ptr->Last->Next = ptr->Next;
   if (ptr->Next) ptr->Next->Last = ptr->Last;
-  if (q->head == ptr) q->head = ptr->Next;
+  if (q->head == ptr) {
+    q->head = ptr->Next;
+    q->headLeaving = false;
+  }
   if (q->tail == ptr) q->tail = ptr->Last;
   --q->count;
   return wasHead;
@@ -105,6 +111,7 @@ bool EnQFile(const std::string& FileName, int px, int py, int convert) {
         replaced.push_back(q.tail);
         Unlink(&q, q.tail);
       }
+      q.headLeaving = true;
       gCancel.store(1, std::memory_order_relaxed);
     }
     Link(&q, entry);
@@ -150,7 +157,11 @@ void ClearFileList() {
 }
 
 void SetInPlays() {
-  const int n = InPlays();
+  int n;
+  {
+    std::lock_guard lock(State().mutex);
+    n = State().play.count - (State().play.headLeaving ? 1 : 0);
+  }
   SetCaption(kPlayButton, n > 1 ? "Play [" + std::to_string(n) + "]" : "Play");
 }
 

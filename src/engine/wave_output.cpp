@@ -46,7 +46,7 @@ Ring& TheRing() {
 // the count under this lock, so a notice of a closed device can never
 // lower the count of the next one.
 std::mutex gCountMutex;
-std::uint32_t gOpenGeneration = 0;
+std::atomic<std::uint32_t> gOpenGeneration{0};  // written under gCountMutex
 
 void SetGeneration(std::uint32_t generation) {
   std::lock_guard lock(gCountMutex);
@@ -152,6 +152,7 @@ bool BufferFree() { return SoundsInBuffer.load() <= kRingBuffers - 1; }
 
 OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
   Ring& r = TheRing();
+  std::uint32_t opened;
   {
     std::lock_guard lock(r.mutex);
     // A playback that started since the caller looked owns the device now.
@@ -160,10 +161,17 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
       const OSErr err = OpenLocked(r, Owner::kMonitor, FormatOf(out), in.BufferSize);
       if (err) return err;
     }
+    opened = gOpenGeneration.load();
   }
-  WaitUntil([] { return BufferFree() || Flag(gCancel) || Flag(gQuit); });
+  // A playback may take the device over meanwhile: then the buffers out
+  // are its own, and this block is dropped.
+  WaitUntil([&] {
+    return BufferFree() || Flag(gCancel) || Flag(gQuit) || gOpenGeneration.load() != opened;
+  });
   std::lock_guard lock(r.mutex);
-  if (r.owner != Owner::kMonitor || Flag(gPlayingNow)) return kNoErr;
+  if (r.owner != Owner::kMonitor || Flag(gPlayingNow) || gOpenGeneration.load() != opened) {
+    return kNoErr;
+  }
   // Cancelled with every buffer still out: the one in turn may be playing.
   if (!BufferFree()) return kNoErr;
   WriteLocked(r, in, gKUVLOSS.load(std::memory_order_relaxed));
@@ -180,7 +188,8 @@ OSErr QPSound(const SoundInfo& s) {
       if (err) return err;
     }
   }
-  WaitUntil([] { return BufferFree() || Flag(gQuit); });
+  // Stop does not wait for a device that has stopped handing buffers back.
+  WaitUntil([] { return BufferFree() || Flag(gCancel) || Flag(gQuit); });
   std::lock_guard lock(r.mutex);
   if (r.owner != Owner::kPlayback || !BufferFree()) return kNoErr;
   const int loss = r.bitsPerSample - cpref.kuvprec.load(std::memory_order_relaxed);

@@ -25,7 +25,8 @@ namespace vz {
 OSErr QSound(const SoundInfo& in, const SoundInfo& out);
 
 // Playback: plays the block in `s`'s buffer, dropping the bits the Q slider
-// (cpref.kuvprec) leaves out, read for every block.
+// (cpref.kuvprec) leaves out, read for every block. Like the monitor, drops
+// a block that finds no free buffer once gCancel (Stop) is set.
 OSErr QPSound(const SoundInfo& s);
 
 // Unless a file plays (gPlayingNow) or the program quits (gQuit), waits

@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 #include "platform/report.h"
 #include "platform/run_flags.h"
+#include "support/signals.h"
 
 namespace vz::test {
 namespace {
@@ -31,6 +32,13 @@ void StartingFlags() {
 }
 
 }  // namespace
+
+std::string WriteSong(const TempDir& dir, const std::string& name, int frames, int channels,
+                      Bytes* samples) {
+  const Bytes tones = Tones16(frames, channels, static_cast<std::uint32_t>(name.size()));
+  if (samples) *samples = tones;
+  return dir.Write(name, SimpleWav(static_cast<std::int16_t>(channels), 8000, 16, tones));
+}
 
 void EngineTest::SetUp() {
   StartingFlags();

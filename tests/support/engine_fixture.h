@@ -13,8 +13,14 @@
 
 #include "support/fake_audio_output.h"
 #include "support/recording_window.h"
+#include "support/sound_files.h"
 
 namespace vz::test {
+
+// A 16-bit WAV file of tones at 8000 Hz (blocks of 800 frames) in `dir`;
+// its samples are `*samples` when asked for.
+std::string WriteSong(const TempDir& dir, const std::string& name, int frames = 4000,
+                      int channels = 1, Bytes* samples = nullptr);
 
 class EngineTest : public testing::Test {
  protected:

@@ -58,6 +58,14 @@ void FakeAudioOutput::Release(int count) {
   }
 }
 
+void FakeAudioOutput::PlayInstantlyFromNow() {
+  {
+    std::lock_guard lock(mutex_);
+    instant_ = true;
+  }
+  Release(1 << 30);
+}
+
 void FakeAudioOutput::Reset() {
   AudioDoneNotice notice;
   std::vector<std::uint32_t> released;

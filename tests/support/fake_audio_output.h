@@ -28,6 +28,8 @@ class FakeAudioOutput : public AudioOutput {
 
   // The next Open fails with this code.
   void FailNextOpen(std::int16_t code);
+  // Hands back what it holds and, from now on, every buffer at once.
+  void PlayInstantlyFromNow();
   // Hands back the oldest `count` queued buffers with their notices.
   void Release(int count);
 
@@ -50,7 +52,7 @@ class FakeAudioOutput : public AudioOutput {
   std::uint32_t Volume() const;
 
  private:
-  const bool instant_;
+  bool instant_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Opening> openings_;

@@ -1,6 +1,9 @@
 // The recording window double.
 #include "support/recording_window.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/wave_output.h"
 
 namespace vz::test {
@@ -8,6 +11,15 @@ namespace vz::test {
 void RecordingWindow::SetControlText(ControlId id, const std::string& text) {
   std::lock_guard lock(mutex_);
   texts_[id].push_back(text);
+  changed_.notify_all();
+}
+
+bool RecordingWindow::WaitForText(ControlId id, const std::string& text) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+    const auto& all = texts_[id];
+    return std::find(all.begin(), all.end(), text) != all.end();
+  });
 }
 
 RGB RecordingWindow::SystemColorOf(SystemColor color) const {
@@ -33,15 +45,41 @@ void RecordingWindow::RefillBrowser() {
 }
 
 std::int16_t RecordingWindow::SaveDialog(const std::string&, std::string* path) {
+  SaveAnswer answer;
+  {
+    std::lock_guard lock(mutex_);
+    offers_.push_back(*path);
+    if (!answer_) {
+      if (answerCode_ == 0 && !answerPath_.empty()) *path = answerPath_;
+      return answerCode_;
+    }
+    answer = answer_;
+  }
+  return answer(path);
+}
+
+void RecordingWindow::AnswerSaveDialogWith(SaveAnswer answer) {
   std::lock_guard lock(mutex_);
-  offers_.push_back(*path);
-  if (answerCode_ == 0 && !answerPath_.empty()) *path = answerPath_;
-  return answerCode_;
+  answer_ = std::move(answer);
 }
 
 void RecordingWindow::PostDeviceDone(std::uint32_t generation) {
-  std::lock_guard lock(mutex_);
-  notices_.push_back(generation);
+  {
+    std::lock_guard lock(mutex_);
+    if (!atOnce_) {
+      notices_.push_back(generation);
+      return;
+    }
+  }
+  WaveOutDone(generation);
+}
+
+void RecordingWindow::DeliverNoticesAtOnce() {
+  {
+    std::lock_guard lock(mutex_);
+    atOnce_ = true;
+  }
+  DeliverNotices();
 }
 
 void RecordingWindow::AnswerSaveDialog(std::int16_t code, const std::string& path) {

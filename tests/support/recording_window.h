@@ -3,6 +3,7 @@
 // dialog as the test says. Thread-safe, as the real window is.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -31,6 +32,13 @@ class RecordingWindow : public WindowServices {
   // The save dialog's answer: the code, and for 0 the path chosen (empty:
   // the one offered). Offers are recorded.
   void AnswerSaveDialog(std::int16_t code, const std::string& path = "");
+  // Or a function that answers on the worker's thread, as a user would
+  // after doing other things meanwhile.
+  using SaveAnswer = std::function<std::int16_t(std::string* path)>;
+  void AnswerSaveDialogWith(SaveAnswer answer);
+
+  // Waits (bounded) until a control has been given this text.
+  bool WaitForText(ControlId id, const std::string& text);
 
   // Every text a control was given, in order.
   std::vector<std::string> Texts(ControlId id) const;
@@ -41,6 +49,10 @@ class RecordingWindow : public WindowServices {
   std::vector<std::string> Offers() const;
   int Refills() const;
   int Invalidations() const;
+
+  // From now on, notices go to WaveOutDone as they are posted, as a window
+  // that is never busy would deliver them.
+  void DeliverNoticesAtOnce();
 
   // Device notices waiting for the test to deliver them.
   std::size_t PendingNotices() const;
@@ -55,8 +67,11 @@ class RecordingWindow : public WindowServices {
   std::vector<std::string> offers_;
   std::int16_t answerCode_ = 0;
   std::string answerPath_;
+  SaveAnswer answer_;
+  std::condition_variable changed_;
   int refills_ = 0, invalidations_ = 0;
   std::deque<std::uint32_t> notices_;
+  bool atOnce_ = false;
 };
 
 }  // namespace vz::test

@@ -1,0 +1,124 @@
+// The file queues: order, replacement, captions and counters, the folders
+// of the latest requests, and exactly one worker per busy queue.
+#include "engine/file_queues.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/run_flags.h"
+#include "support/engine_fixture.h"
+
+namespace vz {
+namespace {
+
+using test::Bytes;
+
+class FileQueuesTest : public test::EngineTest {
+ protected:
+  // Lets the device play everything to the end and waits for the workers.
+  void PlayOut() {
+    window->DeliverNoticesAtOnce();
+    device->PlayInstantlyFromNow();
+    ASSERT_TRUE(WorkersEnd());
+  }
+  std::vector<std::string> PlayedNames() const {
+    std::vector<std::string> names;
+    for (const std::string& t : window->Texts(kPlayName)) {
+      if (t.ends_with(".wav")) names.push_back(t.substr(t.rfind('/') + 1));
+    }
+    return names;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(FileQueuesTest, APlayRequestReplacesThePlayingFileAndTheCaptionStaysPlay) {
+  const std::string a = test::WriteSong(dir, "a.wav");
+  Bytes bSamples;
+  const std::string b = test::WriteSong(dir, "bb.wav", 4000, 1, &bSamples);
+  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  ASSERT_TRUE(device->WaitForWrites(3));  // a plays and waits for a buffer
+  ASSERT_TRUE(EnQFile(b, 0, 0, 0));
+  PlayOut();
+  EXPECT_EQ(PlayedNames(), (std::vector<std::string>{"a.wav", "bb.wav"}));
+  for (const std::string& caption : window->Texts(kPlayButton)) EXPECT_EQ(caption, "Play");
+  // b was heard whole, after the part of a that had gone out.
+  const Bytes played = device->Played();
+  ASSERT_GE(played.size(), bSamples.size());
+  EXPECT_TRUE(std::equal(bSamples.begin(), bSamples.end(), played.end() - bSamples.size()));
+  EXPECT_EQ(window->Text(kPlayName), dir.Path("").string());
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(FileQueuesTest, HeldRightButtonsAndDropsOfSeveralFilesQueueBehindThePlayingOne) {
+  const std::string a = test::WriteSong(dir, "a.wav");
+  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  ASSERT_TRUE(device->WaitForWrites(1));
+  gRButDown = 1;
+  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "b.wav"), 0, 0, 0));
+  EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
+  gRButDown = 0;
+  TotalNumOfFiles = 3;
+  for (const char* name : {"c.wav", "d.wav", "e.wav"}) {
+    ASSERT_TRUE(EnQFile(test::WriteSong(dir, name), 30, 70, 0));
+  }
+  TotalNumOfFiles = 0;
+  EXPECT_EQ(window->Text(kPlayButton), "Play [5]");
+  EXPECT_EQ(InPlays(), 5);
+  PlayOut();
+  EXPECT_EQ(PlayedNames(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}));
+  const auto captions = window->Texts(kPlayButton);
+  EXPECT_EQ(captions.back(), "Play");
+  EXPECT_EQ(InPlays(), 0);
+  EXPECT_EQ(FirstPlay(), nullptr);
+
+  // The counter never drifts: after running empty, two again read Play [2].
+  gRButDown = 1;
+  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
+  PlayOut();
+  EXPECT_EQ(window->Text(kPlayButton), "Play");
+}
+
+TEST_F(FileQueuesTest, ConvertRequestsCountFromOneAndNeverInterruptAConversion) {
+  PlayInstantly();
+  window->DeliverNoticesAtOnce();
+  SetOutputFolder(dir.Path("out/").string());
+  const std::string a = test::WriteSong(dir, "a.wav", 40000);
+  const std::string b = test::WriteSong(dir, "b.wav");
+  ASSERT_TRUE(EnQFile(a, 0, 0, 1));
+  ASSERT_TRUE(EnQFile(b, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  const auto captions = window->Texts(kConvertButton);
+  ASSERT_GE(captions.size(), 4u);
+  EXPECT_EQ(captions[0], "Conv [1]");
+  EXPECT_EQ(captions[1], "Conv [2]");
+  EXPECT_EQ(captions.back(), "Convert");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("out/a.kuv")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("out/b.kuv")));
+  EXPECT_EQ(window->Text(kInName), dir.Path("").string());
+  EXPECT_EQ(window->Text(kOutName), dir.Path("out/").string());
+  EXPECT_EQ(InputFolder(), dir.Path("").string());
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(FileQueuesTest, ANameLongerThanADescriptorHoldsIsRefusedAndNothingChanges) {
+  const std::string tooLong = "/" + std::string(kMaxQueuedNameChars, 'x');
+  SetPlayFolder("/music/");
+  EXPECT_FALSE(EnQFile(tooLong, 0, 0, 0));
+  EXPECT_FALSE(EnQFile(tooLong, 0, 0, 1));
+  EXPECT_EQ(InPlays(), 0);
+  EXPECT_EQ(InFiles(), 0);
+  EXPECT_EQ(PlayFolder(), "/music/");
+  EXPECT_TRUE(window->Texts(kPlayButton).empty());
+  EXPECT_TRUE(WaitForWorkersToEnd(0));
+}
+
+TEST_F(FileQueuesTest, DeQFileOfNullOrOfAnEntryNoLongerQueuedDoesNothing) {
+  DeQFile(nullptr);
+  FileList stranger;
+  DeQFile(&stranger);  // not queued: must not be freed or unlinked
+  EXPECT_EQ(InPlays(), 0);
+}
+
+}  // namespace
+}  // namespace vz

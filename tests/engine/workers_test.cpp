@@ -1,0 +1,301 @@
+// The conversion and playback workers on real files: names and safe
+// replacement, the save dialog, monitoring and its take-over by a playback,
+// Stop, Loop and quitting, and one report per failed file.
+#include "engine/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/file_queues.h"
+#include "engine/wave_output.h"
+#include "platform/run_flags.h"
+#include "sound/byte_order.h"
+#include "support/conversion_helpers.h"
+#include "support/engine_fixture.h"
+#include "support/read_stream.h"
+#include "support/signals.h"
+
+namespace vz {
+namespace {
+
+using test::Bytes;
+namespace fs = std::filesystem;
+
+class WorkersTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetOutputFolder(dir.Path("out/").string());
+  }
+  // Everything plays at once from here on.
+  void FreeRunning() {
+    window->DeliverNoticesAtOnce();
+    device->PlayInstantlyFromNow();
+  }
+  std::vector<std::string> Shown(ControlId id) const {
+    std::vector<std::string> names;
+    for (const std::string& t : window->Texts(id)) {
+      if (!t.ends_with("/")) names.push_back(fs::path(t).filename().string());
+    }
+    return names;
+  }
+  test::TempDir dir;
+};
+
+std::string Oops(OSErr code) { return ErrorReportText(code); }
+
+Bytes Masked(Bytes samples, int lossBits) {
+  const std::uint16_t mask = static_cast<std::uint16_t>(0xFFFF << lossBits);
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    samples[i] &= static_cast<std::uint8_t>(mask);
+    samples[i + 1] &= static_cast<std::uint8_t>(mask >> 8);
+  }
+  return samples;
+}
+
+TEST_F(WorkersTest, ConvertingAgainNumbersTheOutputAndNeverTouchesTheFirst) {
+  FreeRunning();
+  const std::string song = test::WriteSong(dir, "song.wav");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  for (const char* name : {"song.kuv", "song1.kuv", "song2.kuv"}) {
+    EXPECT_EQ(test::ReadStream(dir.Path("out/" + std::string(name))).headerErr, 0) << name;
+  }
+  EXPECT_EQ(Shown(kOutName), (std::vector<std::string>{"song.kuv", "song1.kuv", "song2.kuv"}));
+  EXPECT_EQ(window->Refills(), 0);  // the outputs are not in the browser's folder
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(WorkersTest, AConfirmedExistingNameIsReplacedOnlyByTheCompleteOutput) {
+  FreeRunning();
+  goprompt = 1;
+  const std::string song = test::WriteSong(dir, "song.wav");
+  fs::create_directory(dir.Path("out"));
+  const std::string old = dir.Write("out/song.kuv", Bytes(10, 'x'));
+  window->AnswerSaveDialogWith([&](std::string* path) -> std::int16_t {
+    EXPECT_EQ(*path, old);
+    return 0;  // the dialog asked, and the user said replace
+  });
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Shown(kOutName), (std::vector<std::string>{"song1.kuv"}));
+  EXPECT_FALSE(fs::exists(dir.Path("out/song1.kuv")));
+  const auto r = test::ReadStream(old);
+  ASSERT_EQ(r.headerErr, 0);
+  EXPECT_EQ(r.info.FramesInSound, 4000);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(WorkersTest, TheSaveDialogChoosesNameFolderAndTypeOrSkipsTheFile) {
+  FreeRunning();
+  goprompt = 1;
+  const std::string song = test::WriteSong(dir, "song.wav");
+  struct Case {
+    std::int16_t code;
+    const char* chosen;
+    bool written;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {0, "elsewhere/x.wav", true, {}},  // an uncompressed copy, in a folder made for it
+      {-1, "", false, {}},               // cancelled: nothing, silently
+      {12, "", false, {Oops(12)}},       // the dialog failed: one report
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string chosen = c.written ? dir.Path(c.chosen).string() : "";
+    window->AnswerSaveDialog(c.code, chosen);
+    ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+    ASSERT_TRUE(WorkersEnd());
+    EXPECT_EQ(Reports(), c.reports);
+    EXPECT_EQ(window->Text(kConvertButton), "Convert");
+    if (c.written) {
+      const auto r = test::ReadStream(chosen);
+      ASSERT_EQ(r.headerErr, 0);
+      EXPECT_EQ(r.info.FileType, kTypeWAV);
+      EXPECT_EQ(OutputFolder(), dir.Path("elsewhere/").string());
+      window->AnswerSaveDialog(0);
+    }
+  }
+  EXPECT_EQ(window->Offers().front(), dir.Path("out/song.kuv").string());
+}
+
+TEST_F(WorkersTest, AFailedFileIsReportedOnceAndLeavesTheQueueEvenWithLoopOn) {
+  FreeRunning();
+  const std::string a = test::WriteSong(dir, "a.wav");
+  const std::string missing = dir.Path("missing.wav").string();
+  const std::string b = test::WriteSong(dir, "b.wav");
+  TotalNumOfFiles = 3;  // one drop, so the plays queue behind each other
+  for (int convert : {1, 0}) {
+    for (const std::string& f : {a, missing, b}) ASSERT_TRUE(EnQFile(f, 0, 0, convert));
+  }
+  TotalNumOfFiles = 0;
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports(), (std::vector<std::string>{Oops(kFileNotFound), Oops(kFileNotFound)}));
+  EXPECT_TRUE(fs::exists(dir.Path("out/a.kuv")));
+  EXPECT_TRUE(fs::exists(dir.Path("out/b.kuv")));
+  EXPECT_EQ(Shown(kPlayName), (std::vector<std::string>{"a.wav", "missing.wav", "b.wav"}));
+
+  gLoop = 1;
+  ASSERT_TRUE(EnQFile(missing, 0, 0, 1));
+  ASSERT_TRUE(EnQFile(missing, 0, 0, 0));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports().size(), 4u);
+  EXPECT_EQ(InFiles() + InPlays(), 0);
+}
+
+TEST_F(WorkersTest, MonitorPlaysEachBlockWithTheBitsTheCoderDrops) {
+  FreeRunning();
+  gPlay = 1;
+  cpref.kuvprec = 10;
+  Bytes samples;
+  const std::string song = test::WriteSong(dir, "song.wav", 4000, 2, &samples);
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(device->Played() == Masked(samples, 6));
+  ASSERT_EQ(device->Openings().size(), 1u);
+  EXPECT_EQ(device->Openings()[0].format.channels, 2);
+  EXPECT_FALSE(device->IsOpen());  // drained and closed at the end of the file
+  EXPECT_EQ(test::ReadStream(dir.Path("out/song.kuv")).info.sd.sampleSize, 10);
+
+  gPlay = 0;
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(device->Openings().size(), 1u);
+}
+
+TEST_F(WorkersTest, APlaybackSilencesTheMonitorAtOnceAndTheMonitorResumesAfterIt) {
+  gPlay = 1;
+  goprompt = 1;
+  const std::string longSong = test::WriteSong(dir, "long.wav", 80000, 1);
+  const std::string next = test::WriteSong(dir, "next.wav", 4000, 1);
+  Bytes played;
+  const std::string stereo = test::WriteSong(dir, "stereo.wav", 4000, 2, &played);
+  // The second conversion's dialog is answered only once the playback is
+  // over, so that conversion runs after it.
+  int asked = 0;
+  window->AnswerSaveDialogWith([&](std::string*) -> std::int16_t {
+    if (++asked == 2) {
+      device->PlayInstantlyFromNow();
+      EXPECT_TRUE(window->WaitForText(kPlayName, dir.Path("").string()));
+    }
+    return 0;
+  });
+  window->DeliverNoticesAtOnce();
+  ASSERT_TRUE(EnQFile(longSong, 0, 0, 1));
+  ASSERT_TRUE(EnQFile(next, 0, 0, 1));
+  ASSERT_TRUE(device->WaitForWrites(3));  // the monitor waits for a buffer
+  ASSERT_TRUE(EnQFile(stereo, 0, 0, 0));
+  ASSERT_TRUE(WorkersEnd());
+  const auto openings = device->Openings();
+  ASSERT_GE(openings.size(), 3u);
+  EXPECT_EQ(openings[0].format.channels, 1);  // the monitor
+  EXPECT_EQ(openings[1].format.channels, 2);  // the playback took over
+  EXPECT_EQ(openings.back().format.channels, 1);  // the monitor again
+  EXPECT_GE(device->Resets(), 1);
+  EXPECT_TRUE(Reports().empty());
+  // The playback was heard whole, and the conversion went on unheard.
+  const Bytes all = device->Played();
+  EXPECT_NE(std::search(all.begin(), all.end(), played.begin(), played.end()), all.end());
+  EXPECT_EQ(test::ReadStream(dir.Path("out/long.kuv")).info.FramesInSound, 80000);
+}
+
+TEST_F(WorkersTest, StopEndsTheFilePlayingAndTheNextOneStartsAtOnce) {
+  gRButDown = 1;
+  Bytes bSamples;
+  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "a.wav", 40000), 0, 0, 0));
+  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "b.wav", 4000, 1, &bSamples), 0, 0, 0));
+  ASSERT_TRUE(device->WaitForWrites(3));
+  EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
+  gCancel = 1;  // Stop
+  ASSERT_TRUE(window->WaitForText(kPlayName, dir.Path("b.wav").string()));
+  FreeRunning();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Shown(kPlayName), (std::vector<std::string>{"a.wav", "b.wav"}));
+  const Bytes all = device->Played();
+  ASSERT_GE(all.size(), bSamples.size());
+  EXPECT_TRUE(std::equal(bSamples.begin(), bSamples.end(), all.end() - bSamples.size()));
+  EXPECT_EQ(window->Text(kPlayButton), "Play");
+}
+
+TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
+  FreeRunning();
+  gLoop = 1;
+  Bytes samples;
+  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "a.wav", 4000, 1, &samples), 0, 0, 0));
+  const int blocks = 4000 / 800;
+  ASSERT_TRUE(device->WaitForWrites(2 * blocks + 1));
+  gCancel = 1;
+  ASSERT_TRUE(WorkersEnd());
+  const Bytes all = device->Played();
+  ASSERT_GE(all.size(), 2 * samples.size());
+  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), all.begin() + samples.size()));
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
+  gPlay = 1;
+  gRButDown = 1;
+  const std::string longSong = test::WriteSong(dir, "long.wav", 80000, 1);
+  ASSERT_TRUE(EnQFile(longSong, 0, 0, 1));
+  ASSERT_TRUE(EnQFile(longSong, 0, 0, 1));
+  ASSERT_TRUE(device->WaitForWrites(3));  // the monitor holds the conversion
+  ASSERT_TRUE(EnQFile(longSong, 0, 0, 0));
+  ASSERT_TRUE(EnQFile(longSong, 0, 0, 0));
+  // As closing the window does: no notice is delivered any more.
+  gQuit = 1;
+  gCancel = 1;
+  gCancelComp = 1;
+  DeQSound();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(InFiles() + InPlays(), 0);
+  EXPECT_TRUE(Reports().empty());
+  const auto r = test::ReadStream(dir.Path("out/long.kuv"));
+  ASSERT_EQ(r.headerErr, 0);
+  EXPECT_EQ(r.blockErr, 0);
+  EXPECT_EQ(std::int64_t(r.samples.size()), std::int64_t(r.info.FramesInSound) * 2);
+  EXPECT_FALSE(fs::exists(dir.Path("out/long1.kuv")));
+}
+
+TEST_F(WorkersTest, ADamagedKuvPlaysOnMutedAndIsReportedOnceAtItsEnd) {
+  FreeRunning();
+  // A KUV whose first block's only record cannot be decoded.
+  const std::string song = test::WriteSong(dir, "s.wav", 1000, 1);
+  ASSERT_EQ(test::Convert(song, dir.Path("s.kuv").string()).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("s.kuv"));
+  const std::size_t secondBlock = 54 + 4 + LoadBE16(&kuv[56]);
+  const Bytes record = {0x00, 0x12, 0x00, 0x02, 0x80, 0xF8};
+  kuv.erase(kuv.begin() + 54, kuv.begin() + std::ptrdiff_t(secondBlock));
+  kuv.insert(kuv.begin() + 54, record.begin(), record.end());
+  const std::string damaged = dir.Write("damaged.kuv", kuv);
+  ASSERT_TRUE(EnQFile(damaged, 0, 0, 0));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports(), (std::vector<std::string>{Oops(kBadCompressedRecord)}));
+  EXPECT_EQ(device->Played().size(), 2000u);  // both blocks went out
+}
+
+// Hundreds of queue operations from this thread while both workers run on
+// real files: the thread sanitizer build checks that it stays clean.
+TEST_F(WorkersTest, QueueOperationsWhileBothWorkersRunStayConsistent) {
+  FreeRunning();
+  gPlay = 1;
+  const std::string a = test::WriteSong(dir, "a.wav", 2000, 2);
+  const std::string b = test::WriteSong(dir, "b.wav", 1000, 1);
+  for (int i = 0; i < 300; ++i) {
+    gRButDown = i % 3 == 0;
+    ASSERT_TRUE(EnQFile(i % 2 ? a : b, i, i, i % 5 == 0));
+    if (i % 7 == 0) SetInPlays();
+    if (i % 50 == 0) gCancel = 1;
+  }
+  gRButDown = 0;
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(InFiles(), 0);
+  EXPECT_EQ(InPlays(), 0);
+  EXPECT_EQ(window->Text(kPlayButton), "Play");
+  EXPECT_EQ(window->Text(kConvertButton), "Convert");
+  EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+}  // namespace vz

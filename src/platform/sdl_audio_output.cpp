@@ -20,13 +20,10 @@ namespace {
 constexpr std::int16_t kAudioNoDriver = 6;
 constexpr std::int16_t kAudioBadFormat = 32;
 
-// How long the audio thread waits for a late buffer before it plays
-// silence: a stall of the writer is heard as a gap instead of a click, and a
-// capture (the disk driver) holds exactly what was written.
+// How long the audio thread waits for a buffer that is late (or the first
+// one) before it plays silence: a capture (the disk driver) then holds
+// exactly what was written, with no silence before or between buffers.
 constexpr auto kUnderrunWait = std::chrono::milliseconds(100);
-
-// Frames per pull of SDL's audio thread: short, so a reset is heard at once.
-constexpr Uint16 kFramesPerPull = 1024;
 
 struct Pending {
   const std::uint8_t* data;
@@ -68,7 +65,7 @@ class SdlAudioOutput : public AudioOutput {
     want.freq = format.framesPerSecond;
     want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     want.channels = static_cast<Uint8>(format.channels);
-    want.samples = kFramesPerPull;
+    want.samples = kSdlFramesPerPull;
     want.callback = &SdlAudioOutput::Pull;
     want.userdata = this;
     {
@@ -76,12 +73,14 @@ class SdlAudioOutput : public AudioOutput {
       format_ = format;
       generation_ = generation;
       notice_ = std::move(notice);
-      started_ = false;
     }
     // No changes allowed: SDL converts to what the hardware takes.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id == 0) return Failed(CodeForSdlError(SDL_GetError()));
     device_ = id;
+    // Started at once: a paused device would play SDL's own silence, while
+    // the pull waits for the first buffer.
+    SDL_PauseAudioDevice(device_, 0);
     return 0;
   }
 
@@ -92,8 +91,6 @@ class SdlAudioOutput : public AudioOutput {
       queue_.push_back({data, bytes, 0});
     }
     arrived_.notify_all();
-    // Started on the first buffer, so nothing is played before it.
-    if (!started_.exchange(true)) SDL_PauseAudioDevice(device_, 0);
   }
 
   void Reset() override {
@@ -199,7 +196,6 @@ class SdlAudioOutput : public AudioOutput {
   }
 
   SDL_AudioDeviceID device_ = 0;
-  std::atomic<bool> started_{false};
   std::atomic<std::uint32_t> volume_{0xFFFFFFFFu};
   std::mutex mutex_;
   std::condition_variable arrived_;

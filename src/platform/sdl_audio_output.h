@@ -8,6 +8,9 @@
 
 namespace vz {
 
+// Frames per pull of SDL's audio thread: short, so a reset is heard at once.
+inline constexpr int kSdlFramesPerPull = 1024;
+
 std::shared_ptr<AudioOutput> MakeSdlAudioOutput();
 
 }  // namespace vz

@@ -1,39 +1,21 @@
 // The `kuv` tool as a user runs it: output, exit status, files made.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "support/conversion_helpers.h"
 #include "support/signals.h"
+#include "support/tool_run.h"
 
 namespace vz {
 namespace {
 
 using test::Bytes;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Kuv(const test::TempDir& dir, const std::string& args) {
-  const std::string errPath = dir.Path("stderr.txt").string();
-  const std::string command =
-      "cd '" + dir.Path("").string() + "' && " VEZAZI_KUV_TOOL " " + args + " 2>'" + errPath + "'";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    run.out.append(buffer, n);
-  run.status = WEXITSTATUS(pclose(pipe));
-  const Bytes err = test::ReadFileBytes(errPath);
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
+using test::Kuv;
+using test::ToolRun;
 
 Bytes Song() {
   return test::SimpleWav(2, 44100, 16, test::Tones16(9000, 2));

@@ -71,6 +71,7 @@ TEST_F(FileQueuesTest, HeldRightButtonsAndDropsOfSeveralFilesQueueBehindThePlayi
   EXPECT_EQ(FirstPlay(), nullptr);
 
   // The counter never drifts: after running empty, two again read Play [2].
+  device->HoldFromNow();
   gRButDown = 1;
   ASSERT_TRUE(EnQFile(a, 0, 0, 0));
   ASSERT_TRUE(EnQFile(a, 0, 0, 0));
@@ -83,6 +84,13 @@ TEST_F(FileQueuesTest, ConvertRequestsCountFromOneAndNeverInterruptAConversion) 
   PlayInstantly();
   window->DeliverNoticesAtOnce();
   SetOutputFolder(dir.Path("out/").string());
+  // The first conversion waits in its save dialog until the second request
+  // has been counted.
+  goprompt = 1;
+  window->AnswerSaveDialogWith([&](std::string*) -> std::int16_t {
+    EXPECT_TRUE(window->WaitForText(kConvertButton, "Conv [2]"));
+    return 0;
+  });
   const std::string a = test::WriteSong(dir, "a.wav", 40000);
   const std::string b = test::WriteSong(dir, "b.wav");
   ASSERT_TRUE(EnQFile(a, 0, 0, 1));

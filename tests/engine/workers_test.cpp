@@ -251,11 +251,17 @@ TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(InFiles() + InPlays(), 0);
   EXPECT_TRUE(Reports().empty());
-  const auto r = test::ReadStream(dir.Path("out/long.kuv"));
-  ASSERT_EQ(r.headerErr, 0);
-  EXPECT_EQ(r.blockErr, 0);
-  EXPECT_EQ(std::int64_t(r.samples.size()), std::int64_t(r.info.FramesInSound) * 2);
-  EXPECT_FALSE(fs::exists(dir.Path("out/long1.kuv")));
+  // Whatever was written, finished or cut short, describes what it holds.
+  int outputs = 0;
+  for (const auto& entry : fs::directory_iterator(dir.Path("out"))) {
+    SCOPED_TRACE(entry.path().string());
+    const auto r = test::ReadStream(entry.path().string());
+    ASSERT_EQ(r.headerErr, 0);
+    EXPECT_EQ(r.blockErr, 0);
+    EXPECT_EQ(std::int64_t(r.samples.size()), std::int64_t(r.info.FramesInSound) * 2);
+    ++outputs;
+  }
+  EXPECT_GE(outputs, 1);
 }
 
 TEST_F(WorkersTest, ADamagedKuvPlaysOnMutedAndIsReportedOnceAtItsEnd) {

@@ -66,6 +66,11 @@ void FakeAudioOutput::PlayInstantlyFromNow() {
   Release(1 << 30);
 }
 
+void FakeAudioOutput::HoldFromNow() {
+  std::lock_guard lock(mutex_);
+  instant_ = false;
+}
+
 void FakeAudioOutput::Reset() {
   AudioDoneNotice notice;
   std::vector<std::uint32_t> released;

@@ -30,6 +30,8 @@ class FakeAudioOutput : public AudioOutput {
   void FailNextOpen(std::int16_t code);
   // Hands back what it holds and, from now on, every buffer at once.
   void PlayInstantlyFromNow();
+  // From now on, holds every buffer until released.
+  void HoldFromNow();
   // Hands back the oldest `count` queued buffers with their notices.
   void Release(int count);
 

@@ -1,0 +1,123 @@
+// `kuv play` end to end through SDL's disk driver: the bytes the device was
+// given are exactly the file's samples, in the device's form and at the
+// precision asked for.
+#include <gtest/gtest.h>
+
+#include "platform/sdl_audio_output.h"
+#include "support/conversion_helpers.h"
+#include "support/corpus.h"
+#include "support/read_stream.h"
+#include "support/signals.h"
+#include "support/tool_run.h"
+
+namespace vz {
+namespace {
+
+using test::Bytes;
+
+// The samples as the device takes them: 8-bit ones unsigned, and the bits
+// beyond `precision` cleared.
+Bytes DeviceForm(Bytes samples, int bits, int precision) {
+  const int loss = bits - precision;
+  const std::uint16_t mask = static_cast<std::uint16_t>(0xFFFF << (loss > 0 ? loss : 0));
+  if (bits == 8) {
+    for (auto& b : samples) b = static_cast<std::uint8_t>((b ^ 0x80) & mask);
+    return samples;
+  }
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    samples[i] &= static_cast<std::uint8_t>(mask);
+    samples[i + 1] &= static_cast<std::uint8_t>(mask >> 8);
+  }
+  return samples;
+}
+
+// The disk driver, pulling as fast as the player feeds it: the capture
+// stays exact because the device waits for a late buffer.
+std::string DiskDriver(const test::TempDir& dir) {
+  return "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" +
+         dir.Path("heard.raw").string() + "'";
+}
+
+// Plays `file` and checks the capture: the expected bytes, then silence.
+void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision) {
+  const auto decoded = test::ReadStream(file);
+  ASSERT_EQ(decoded.headerErr, 0);
+  const test::ToolRun run =
+      test::Kuv(dir, "play -p " + std::to_string(precision) + " '" + file + "'", DiskDriver(dir));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes expected = DeviceForm(decoded.samples, decoded.info.sd.sampleSize, precision);
+  const Bytes heard = test::ReadFileBytes(dir.Path("heard.raw"));
+  const std::uint8_t silence = decoded.info.sd.sampleSize == 8 ? 0x80 : 0;
+  const auto silent = [&](auto from, auto to) {
+    return std::all_of(from, to, [&](std::uint8_t b) { return b == silence; });
+  };
+  // SDL's audio thread may write whole pulls of silence before the device
+  // is started; after that, the sound exactly, then silence until closed.
+  const std::size_t pullBytes = std::size_t(kSdlFramesPerPull) * decoded.info.BytesPerFrame;
+  std::size_t start = 0;
+  while (start + expected.size() <= heard.size() &&
+         !std::equal(expected.begin(), expected.end(), heard.begin() + std::ptrdiff_t(start)) &&
+         silent(heard.begin() + std::ptrdiff_t(start),
+                heard.begin() + std::ptrdiff_t(start + pullBytes))) {
+    start += pullBytes;
+  }
+  ASSERT_LE(start + expected.size(), heard.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + std::ptrdiff_t(start)));
+  EXPECT_TRUE(silent(heard.begin() + std::ptrdiff_t(start + expected.size()), heard.end()));
+  const bool kuv = file.ends_with(".kuv");
+  EXPECT_NE(run.err.find(kuv ? "[kuv File]" : decoded.info.FileType == kTypeWAV ? "[wav File]"
+                                                                                : "[aif File]"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(KuvPlayTest, TheDeviceHearsExactlyTheFilesSamplesAtThePrecisionAskedFor) {
+  test::TempDir dir;
+  Bytes eightBit = test::Tones16(2500, 1, 3);
+  eightBit.resize(2500);
+  dir.Write("eight.wav", test::SimpleWav(1, 11025, 8, eightBit));
+  dir.Write("sixteen.wav", test::SimpleWav(2, 22050, 16, test::Tones16(4000, 2)));
+  ASSERT_EQ(test::Convert(dir.Path("sixteen.wav").string(), dir.Path("packed.kuv").string()).err,
+            0);
+  struct Case {
+    const char* file;
+    int precision;
+  };
+  for (const Case c : {Case{"eight.wav", 16}, Case{"eight.wav", 5}, Case{"sixteen.wav", 16},
+                       Case{"packed.kuv", 16}, Case{"packed.kuv", 12}}) {
+    SCOPED_TRACE(testing::Message() << c.file << " at " << c.precision << " bits");
+    ExpectHeardExactly(dir, dir.Path(c.file).string(), c.precision);
+  }
+}
+
+TEST(KuvPlayTest, EveryReadableCorpusFilePlaysExactly) {
+  const auto manifest = test::LoadCorpusManifest();
+  VZ_REQUIRE_CORPUS(manifest);
+  for (const test::CorpusEntry& e : manifest) {
+    if (test::ReadStream(test::CorpusPath(e.file)).headerErr) continue;  // the refused ones
+    SCOPED_TRACE(e.file);
+    test::TempDir dir;
+    ExpectHeardExactly(dir, test::CorpusPath(e.file), 16);
+  }
+}
+
+TEST(KuvPlayTest, AFileThatCannotBePlayedIsNamedAndTheOthersStillPlay) {
+  test::TempDir dir;
+  dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(800, 1)));
+  const test::ToolRun run = test::Kuv(dir, "play missing.wav song.wav", DiskDriver(dir));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("missing.wav: Sorry, error # -43 occurred."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("song"), std::string::npos);
+  EXPECT_GE(test::ReadFileBytes(dir.Path("heard.raw")).size(), 1600u);
+}
+
+TEST(KuvPlayTest, WithoutASoundDeviceItSaysSoAndFails) {
+  test::TempDir dir;
+  dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(800, 1)));
+  const test::ToolRun run = test::Kuv(dir, "play song.wav", "SDL_AUDIODRIVER=no-such-driver");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no sound output device"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace vz

@@ -24,18 +24,19 @@ struct Options {
   std::string output, dir;
   bool replace = false;
   std::int16_t precision = 16;
+  CoderBlockSettings coder;
   std::vector<std::string> files;
 };
 
-bool ParseEffort(const char* name) {
+bool ParseEffort(const char* name, Effort* effort) {
   if (!std::strcmp(name, "fast")) {
-    SetEffort(EffortForSPosition(1));
+    *effort = EffortForSPosition(1);
   } else if (!std::strcmp(name, "middle")) {
-    SetEffort(EffortForSPosition(2));
+    *effort = EffortForSPosition(2);
   } else if (!std::strcmp(name, "best")) {
-    SetEffort(EffortForSPosition(3));
+    *effort = EffortForSPosition(3);
   } else if (!std::strcmp(name, "default")) {
-    SetEffort(kStartingEffort);
+    *effort = kStartingEffort;
   } else {
     return false;
   }
@@ -66,12 +67,12 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       }
       o->precision = static_cast<std::int16_t>(bits);
     } else if (arg == "-e" || arg == "--effort") {
-      if (!ParseEffort(argv[++i])) {
+      if (!ParseEffort(argv[++i], &o->coder.effort)) {
         std::fprintf(stderr, "kuv convert: effort is fast, middle, best or default\n");
         return false;
       }
     } else if (arg == "--no-verify") {
-      gVerify.store(0);
+      o->coder.verify = false;
     } else if (arg == "-f" || arg == "--force") {
       o->replace = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -144,6 +145,7 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
   request.replaceExisting = o.replace;
   request.precisionBits = o.precision;
   request.cancel = &gCancelComp;
+  request.coder = o.coder;
   ConversionResult result;
   {
     Progress progress(file);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "codec/block_codec.h"
-#include "codec/coder_trace.h"
 #include "codec/kuv_blocks.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
@@ -12,8 +11,6 @@
 
 namespace vz {
 namespace {
-
-constexpr std::int8_t kFrameCountTag = -1;
 
 // A frame count from a record: it must fit the block buffer.
 OSErr SetFramesPerBlock(SoundInfo* s, std::uint32_t frames) {
@@ -43,19 +40,6 @@ void Smooth(std::int8_t* samples, std::int32_t frames, int channels) {
   }
 }
 
-struct RecordHead {
-  std::int8_t tag;
-  int g, t;
-  std::uint16_t length;
-};
-
-RecordHead ParseHead(const std::uint8_t* b) {
-  const auto param = static_cast<std::int8_t>(b[1]);
-  RecordHead h{static_cast<std::int8_t>(b[0]), param >> 3, param & 7, LoadBE16(b + 2)};
-  if (h.g == -16) h.g = 16;
-  return h;
-}
-
 OSErr ReadRecords(SoundInfo* s, int m) {
   std::FILE* file = s->File.get();
   const int nc = s->sd.numChannels;
@@ -64,7 +48,7 @@ OSErr ReadRecords(SoundInfo* s, int m) {
     std::uint8_t b[kKuvRecordHeadBytes];
     if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
     s->FilePos += kKuvRecordHeadBytes;
-    const RecordHead head = ParseHead(b);
+    const RecordHead head = ParseRecordHead(b);
     if (head.tag != kFrameCountTag && (head.tag < 0 || head.tag >= nc)) return kDataCorrupted;
     if (head.tag == kFrameCountTag && head.length != 4) return kDataCorrupted;
     if (head.length > s->xBuffer1.size()) {
@@ -84,7 +68,7 @@ OSErr ReadRecords(SoundInfo* s, int m) {
       const OSErr err = SetFramesPerBlock(s, LoadLE32(payload));
       if (err) return err;
     } else {
-      TraceCoding(head.tag, head.g, head.t);
+      if (s->Coder.trace) s->Coder.trace(head.tag, head.g, head.t);
       std::uint8_t* channel = s->Buffer.get() + head.tag * (m / 8);
       damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t,
                           nc) != kNoErr;

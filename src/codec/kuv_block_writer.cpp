@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "codec/block_codec.h"
-#include "codec/coder_trace.h"
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
 #include "codec/kuv_parameter_search.h"
-#include "platform/run_flags.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
 #include "sound/sample_form.h"
@@ -38,8 +36,9 @@ int DropPrecision(SoundInfo* s, int m, int loss) {
 }
 
 OSErr WriteFrameCount(SoundInfo* s) {
-  std::uint8_t record[8] = {0xFF, 0x00, 0x00, 0x04};
-  StoreBE32(record + 4, static_cast<std::uint32_t>(s->FramesInBuffer));
+  std::uint8_t record[kKuvRecordHeadBytes + 4];
+  StoreRecordHead({kFrameCountTag, 0, 0, 4}, record);
+  StoreBE32(record + kKuvRecordHeadBytes, static_cast<std::uint32_t>(s->FramesInBuffer));
   if (!WriteExactly(s->File.get(), record, sizeof record)) return kRecordWriteShort;
   s->FramesPerBlock = s->FramesInBuffer;
   s->FilePos += static_cast<std::int32_t>(sizeof record);
@@ -50,13 +49,13 @@ OSErr WriteChannel(SoundInfo* s, int ch, int m) {
   const int nc = s->sd.numChannels;
   const std::uint8_t* channel = s->Buffer.get() + ch * (m / 8);
   const std::int32_t frames = s->FramesInBuffer;
+  const CoderBlockSettings& settings = s->Coder.block;
   const CodingChoice choice =
       SearchParameters({channel, frames, m, nc, s->Lastg[ch], s->Lastt[ch], s->ncheads,
-                        cpref.BestSpeed.load(std::memory_order_relaxed),
-                        cpref.RealTime.load(std::memory_order_relaxed)});
+                        settings.effort.BestSpeed, settings.effort.RealTime});
   int g = choice.g;
   const int t = choice.t;
-  TraceCoding(ch, g, t);
+  if (s->Coder.trace) s->Coder.trace(ch, g, t);
 
   std::uint8_t* record = s->xBuffer1.data();
   std::uint8_t* coded = record + kKuvRecordHeadBytes;
@@ -70,16 +69,14 @@ OSErr WriteChannel(SoundInfo* s, int ch, int m) {
   s->Lastg[ch] = static_cast<std::int16_t>(g);
   s->Lastt[ch] = static_cast<std::int16_t>(t);
 
-  if (gVerify.load(std::memory_order_relaxed) && !gPlayQueued.load(std::memory_order_relaxed) &&
+  if (settings.verify &&
       vUnDoKUV(coded, static_cast<std::size_t>(size), channel, frames, m, g, t, nc) != kNoErr) {
     error(kBadCompressedRecord);
   }
   // The length field holds 16 bits; a longer record would corrupt the file.
   if (size > kKuvMaxRecordBytes) return kProgramBug;
 
-  record[0] = static_cast<std::uint8_t>(ch);
-  record[1] = static_cast<std::uint8_t>(8 * g + t);
-  StoreBE16(record + 2, static_cast<std::uint16_t>(size));
+  StoreRecordHead({static_cast<std::int8_t>(ch), g, t, static_cast<std::uint16_t>(size)}, record);
   const auto bytes = static_cast<std::size_t>(kKuvRecordHeadBytes + size);
   if (!WriteExactly(s->File.get(), record, bytes)) return kRecordWriteShort;
   s->FilePos += static_cast<std::int32_t>(bytes);
@@ -107,7 +104,7 @@ OSErr WriteKUVBlock(SoundInfo* s) {
   }
   int m = s->sd.sampleSize;
   const int nc = s->sd.numChannels;
-  const int loss = gKUVLOSS.load(std::memory_order_relaxed);
+  const int loss = s->Coder.loss;
   if (loss != 0) m = DropPrecision(s, m, loss);
   if (s->FramesInBuffer != s->FramesPerBlock) {
     const OSErr err = WriteFrameCount(s);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "sound/byte_order.h"
 #include "sound/errors.h"
 #include "sound/sound_info.h"
 
@@ -25,12 +26,36 @@ namespace vz {
 inline constexpr std::int32_t kKuvRecordHeadBytes = 4;
 inline constexpr std::int32_t kKuvMaxRecordBytes = 65535;
 inline constexpr std::int32_t kKuvWorkBufferHalfBytes = 65000;
+inline constexpr std::int8_t kFrameCountTag = -1;
 
-// Drops gKUVLOSS bits, searches and codes each channel, writes the block.
-// Changes the samples in Buffer in place.
+// A record head's fields, as the writer stores them and the reader takes
+// them back.
+struct RecordHead {
+  std::int8_t tag;
+  int g, t;  // g = 0 in a frame-count or control record
+  std::uint16_t length;
+};
+
+inline void StoreRecordHead(const RecordHead& h, std::uint8_t* b) {
+  b[0] = static_cast<std::uint8_t>(h.tag);
+  b[1] = static_cast<std::uint8_t>(8 * h.g + h.t);
+  StoreBE16(b + 2, h.length);
+}
+
+inline RecordHead ParseRecordHead(const std::uint8_t* b) {
+  const auto param = static_cast<std::int8_t>(b[1]);
+  RecordHead h{static_cast<std::int8_t>(b[0]), param >> 3, param & 7, LoadBE16(b + 2)};
+  if (h.g == -16) h.g = 16;
+  return h;
+}
+
+// Drops the stream's loss bits, searches and codes each channel, writes the
+// block, all as the stream's Coder settings say. Changes the samples in
+// Buffer in place.
 OSErr WriteKUVBlock(SoundInfo* s);
 
-// Reads and decodes one block into Buffer in the internal sample form.
+// Reads and decodes one block into Buffer in the internal sample form,
+// calling the stream's trace, if any, with each channel's parameters.
 OSErr ReadKUVBlock(SoundInfo* s);
 
 // Shift each sample left by Loss bits, keeping 8 or 16 bits.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "codec/block_codec.h"
-#include "platform/run_flags.h"
 #include "sound/aiff.h"
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
@@ -21,7 +20,7 @@ constexpr int kTableFloorLast = 9;
 constexpr int kTableGiveUpBytes = 20;
 
 void BuildHeader(const SoundInfo& s, std::uint8_t* h) {
-  const auto loss = gKUVLOSS.load(std::memory_order_relaxed);
+  const auto loss = s.Coder.loss;
   std::memcpy(h, "FORM", 4);
   StoreBE32(h + 4, static_cast<std::uint32_t>(s.FileSize - 8));
   std::memcpy(h + 8, "kuvACOMM", 8);
@@ -81,9 +80,8 @@ OSErr FinishFile(SoundInfo* s) {
   table[0] = static_cast<std::uint8_t>(-g);
   const std::int32_t coded =
       sDoKUV(s->cheads.data(), table.data() + 1, table.size() - 1, values, 32, -g, 1, 1);
-  if (gVerify.load(std::memory_order_relaxed) && !gPlayQueued.load(std::memory_order_relaxed) &&
-      vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded), s->cheads.data(), values, 32, -g,
-               1, 1) != kNoErr) {
+  if (s->Coder.block.verify && vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded),
+                                        s->cheads.data(), values, 32, -g, 1, 1) != kNoErr) {
     error(kBadCompressedRecord);
   }
   if (!SeekTo(s->File.get(), s->FilePos) ||

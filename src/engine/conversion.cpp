@@ -44,6 +44,8 @@ bool Cancelled(const ConversionRequest& request) {
 OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
                  ConversionObserver* observer, bool* aborted) {
   while (in->FramesRemaining != 0) {
+    observer->BeforeBlock(&out->Coder.block);
+    in->Coder.block = out->Coder.block;
     const OSErr readErr = ReadBlock(in);
     out->FramesInBuffer = in->FramesInBuffer;
     if (out->FramesInBuffer > 0) {
@@ -83,6 +85,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   SoundInfo in, out;
   in.FilePath = request.input;
   ParseFilePath(&in);
+  in.Coder = {0, request.coder, request.trace};
   result.err = ReadHeader(&in);
   if (result.err) return result;
   GetSInfoStr(&in);
@@ -113,7 +116,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   out.FileType = TypeForOutputName(wanted, out.FileType);
   out.sd.sampleCount = out.oFramesPerBlock = out.FramesPerBlock;
   const std::int16_t loss = LossForPrecision(request.precisionBits, out.sd.sampleSize);
-  gKUVLOSS.store(loss, std::memory_order_relaxed);
+  out.Coder.loss = loss;
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - loss);
   GetSInfoStr(&out);
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + loss);

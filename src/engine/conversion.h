@@ -27,6 +27,11 @@ struct ConversionRequest {
   bool replaceExisting = false;
   std::int16_t precisionBits = 16;           // at least two bits are always kept
   const std::atomic<int>* cancel = nullptr;  // polled after every block
+  // The KUV coder's effort and verification for the first block; the
+  // observer may change them before every block.
+  CoderBlockSettings coder;
+  // Given each channel's (g, t) as KUV blocks are written or read.
+  CoderTrace trace;
 };
 
 // Hooks for the host: all optional, all called on the converting thread.
@@ -36,7 +41,11 @@ class ConversionObserver {
   // May change the wanted output and whether it replaces an existing file
   // (the save dialog); a non-zero code skips the file (-1: cancelled).
   virtual OSErr ConfirmOutput(std::string* /*path*/, bool* /*replace*/) { return kNoErr; }
+  // out.Coder.loss is the precision drop chosen for this file.
   virtual void Started(const SoundInfo& /*in*/, const SoundInfo& /*out*/) {}
+  // Before every block: the window's worker copies the S slider and the
+  // Verify switch here, so a change takes effect at the next block.
+  virtual void BeforeBlock(CoderBlockSettings* /*settings*/) {}
   // A block as read, before the coder changes it in place (the monitor).
   virtual void BlockRead(const SoundInfo& /*in*/) {}
   virtual void BlockWritten(const SoundInfo& /*in*/, const SoundInfo& /*out*/) {}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/coder_settings.h"
+
 namespace vz {
 
 static_assert(std::endian::native == std::endian::little,
@@ -97,6 +99,8 @@ struct SoundInfo {
   // KUV input: blocks whose records could not have come from the writer;
   // their damaged channels are muted.
   std::int32_t DamagedBlocks = 0;
+  // KUV: the precision drop, effort, verification and trace of this stream.
+  CoderSettings Coder;
 };
 
 }  // namespace vz

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "codec/block_codec.h"
+#include "engine/coder_trace.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
 #include "sound/byte_order.h"
@@ -275,13 +277,20 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
       dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1600, 2)));
   auto window = std::make_shared<RecordingWindow>();
   InstallWindowServices(window);
-  ASSERT_EQ(test::Convert(song, dir.Path("a.kuv")).err, 0);
+  const auto convert = [&](const char* name) {
+    ConversionRequest request;
+    request.input = song;
+    request.output = dir.Path(name);
+    request.trace = TraceCoding;
+    return ConvertFile(request, nullptr).err;
+  };
+  ASSERT_EQ(convert("a.kuv"), 0);
   gPlayingNow = 1;
-  ASSERT_EQ(test::Convert(song, dir.Path("b.kuv")).err, 0);
+  ASSERT_EQ(convert("b.kuv"), 0);
   gPlayingNow = 0;
   const std::vector<std::string> written = window->drawn;
   window->drawn.clear();
-  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv")).headerErr, 0);
+  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv"), TraceCoding).headerErr, 0);
   InstallWindowServices(nullptr);
   // Two blocks of two channels, drawn during the first conversion only, and
   // the same pairs again when the file is read.
@@ -290,6 +299,60 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
   EXPECT_EQ(written[1].substr(0, 7), "110,43:");
   EXPECT_EQ(written[0].size(), 6u + 7u);  // "%3d %2d "
   EXPECT_EQ(window->drawn, written);
+}
+
+// Moves the S slider to " S " before every block, as a user might.
+class SlowestEffortEveryBlock : public ConversionObserver {
+ public:
+  void BeforeBlock(CoderBlockSettings* settings) override {
+    settings->effort = EffortForSPosition(3);
+    ++blocks;
+  }
+  int blocks = 0;
+};
+
+TEST(ConversionTest, SettingsChangedBeforeABlockTakeEffectAtThatBlock) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2)));
+  ASSERT_EQ(test::Convert(song, dir.Path("best.kuv"), 16, EffortForSPosition(3)).err, 0);
+  SlowestEffortEveryBlock observer;
+  ConversionRequest request;
+  request.input = song;
+  request.output = dir.Path("moved.kuv");
+  request.coder.effort = EffortForSPosition(1);
+  ASSERT_EQ(ConvertFile(request, &observer).err, 0);
+  EXPECT_EQ(observer.blocks, 3);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("moved.kuv")), test::ReadFileBytes(dir.Path("best.kuv")));
+}
+
+TEST(ConversionTest, ConversionsOnTwoThreadsShareNoSettings) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(30000, 2)));
+  const struct {
+    const char* name;
+    std::int16_t precision;
+    Effort effort;
+  } cases[] = {{"a.kuv", 16, EffortForSPosition(1)}, {"b.kuv", 9, EffortForSPosition(3)}};
+  std::vector<test::Bytes> alone;
+  for (const auto& c : cases) {
+    ASSERT_EQ(test::Convert(song, dir.Path(c.name), c.precision, c.effort).err, 0);
+    alone.push_back(test::ReadFileBytes(dir.Path(c.name)));
+  }
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::thread> threads;
+    for (const auto& c : cases) {
+      threads.emplace_back([&, c] {
+        test::Convert(song, dir.Path(std::string("t") + c.name), c.precision, c.effort);
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(test::ReadFileBytes(dir.Path(std::string("t") + cases[i].name)), alone[i]);
+      std::filesystem::remove(dir.Path(std::string("t") + cases[i].name));
+    }
+  }
 }
 
 }  // namespace

@@ -5,15 +5,13 @@ namespace vz::test {
 
 ConversionResult Convert(const std::string& input, const std::string& output,
                          std::int16_t precision, Effort effort, bool replace) {
-  SetEffort(effort);
   ConversionRequest request;
   request.input = input;
   request.output = output;
   request.precisionBits = precision;
   request.replaceExisting = replace;
-  ConversionResult result = ConvertFile(request, nullptr);
-  SetEffort(kStartingEffort);
-  return result;
+  request.coder.effort = effort;
+  return ConvertFile(request, nullptr);
 }
 
 std::uint64_t Fnv1a(const Bytes& bytes) {

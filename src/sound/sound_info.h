@@ -38,8 +38,10 @@ struct SCD {
   std::int32_t reserved = 0;
 };
 
-// Closes the stream when the last descriptor sharing it lets go.
+// Closes the stream when the last descriptor sharing it lets go, then frees
+// the stream's buffer, if it was given one.
 struct FileCloser {
+  std::shared_ptr<char[]> buffer;
   void operator()(std::FILE* file) const {
     if (file) std::fclose(file);
   }

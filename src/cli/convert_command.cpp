@@ -28,19 +28,29 @@ struct Options {
   std::vector<std::string> files;
 };
 
-bool ParseEffort(const char* name, Effort* effort) {
-  if (!std::strcmp(name, "fast")) {
-    *effort = EffortForSPosition(1);
-  } else if (!std::strcmp(name, "middle")) {
-    *effort = EffortForSPosition(2);
-  } else if (!std::strcmp(name, "best")) {
-    *effort = EffortForSPosition(3);
-  } else if (!std::strcmp(name, "default")) {
-    *effort = kStartingEffort;
-  } else {
-    return false;
+// In order of speed, fastest first; each makes smaller files than the one
+// before it, except that fast is also a little smaller than default. The
+// window's S slider positions keep their labels.
+struct EffortName {
+  const char* name;
+  CoderBlockSettings coder;
+};
+const EffortName kEffortNames[] = {
+    {"fastest", {EffortForSPosition(2)}},  {"fast", {EffortForSPosition(1)}},
+    {"default", {kStartingEffort}},        {"small", {EffortForSPosition(3)}},
+    {"smallest", {kStartingEffort, true}}, {"M", {EffortForSPosition(2)}},
+    {"H", {EffortForSPosition(1)}},        {"S", {EffortForSPosition(3)}},
+};
+
+bool ParseEffort(const char* name, CoderBlockSettings* coder) {
+  for (const EffortName& e : kEffortNames) {
+    if (!std::strcmp(name, e.name)) {
+      coder->effort = e.coder.effort;
+      coder->smallest = e.coder.smallest;
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
 // Returns false, having said why, on a usage error.
@@ -67,8 +77,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       }
       o->precision = static_cast<std::int16_t>(bits);
     } else if (arg == "-e" || arg == "--effort") {
-      if (!ParseEffort(argv[++i], &o->coder.effort)) {
-        std::fprintf(stderr, "kuv convert: effort is fast, middle, best or default\n");
+      if (!ParseEffort(argv[++i], &o->coder)) {
+        std::fprintf(stderr,
+                     "kuv convert: effort is fastest, fast, default, small, smallest, H, M or S\n");
         return false;
       }
     } else if (arg == "--no-verify") {

@@ -52,7 +52,7 @@ OSErr WriteChannel(SoundInfo* s, int ch, int m) {
   const CoderBlockSettings& settings = s->Coder.block;
   const CodingChoice choice =
       SearchParameters({channel, frames, m, nc, s->Lastg[ch], s->Lastt[ch], s->ncheads,
-                        settings.effort.BestSpeed, settings.effort.RealTime});
+                        settings.effort.BestSpeed, settings.effort.RealTime, settings.smallest});
   int g = choice.g;
   const int t = choice.t;
   if (s->Coder.trace) s->Coder.trace(ch, g, t);

@@ -18,6 +18,9 @@ using CoderTrace = std::function<void(int channel, int g, int t)>;
 // block, so a slider moved during a file takes effect at the next one.
 struct CoderBlockSettings {
   Effort effort = kStartingEffort;
+  // Instead of the effort's search, every (g, t) the records can hold,
+  // measured over the whole block: the smallest records, slowly.
+  bool smallest = false;
   bool verify = true;  // decode every coded channel again and compare
 };
 

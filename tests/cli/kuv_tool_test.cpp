@@ -76,12 +76,32 @@ TEST(KuvToolTest, DefaultEffortMatchesAFreshlyStartedWindow) {
   test::TempDir dir;
   const std::string song = dir.Write("song.wav", Song());
   ASSERT_EQ(Kuv(dir, "convert -o tool.kuv song.wav").status, 0);
-  ASSERT_EQ(test::Convert(song, dir.Path("library.kuv"), 16, kStartingEffort).err, 0);
+  ASSERT_EQ(test::Convert(song, dir.Path("library.kuv")).err, 0);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("tool.kuv")),
             test::ReadFileBytes(dir.Path("library.kuv")));
-  for (const char* effort : {"fast", "middle", "best"}) {
-    EXPECT_EQ(Kuv(dir, std::string("convert -e ") + effort + " -d out song.wav").status, 0);
+}
+
+TEST(KuvToolTest, EffortNamesGiveTheirSettings) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", Song());
+  const struct {
+    const char* name;
+    CoderBlockSettings coder;
+  } cases[] = {
+      {"fastest", {EffortForSPosition(2)}}, {"M", {EffortForSPosition(2)}},
+      {"fast", {EffortForSPosition(1)}},    {"H", {EffortForSPosition(1)}},
+      {"default", {kStartingEffort}},       {"small", {EffortForSPosition(3)}},
+      {"S", {EffortForSPosition(3)}},       {"smallest", {kStartingEffort, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Kuv(dir, std::string("convert -f -o tool.kuv -e ") + c.name + " song.wav").status, 0);
+    ASSERT_EQ(test::Convert(song, dir.Path("library.kuv"), 16, c.coder, true).err, 0);
+    EXPECT_EQ(test::ReadFileBytes(dir.Path("tool.kuv")),
+              test::ReadFileBytes(dir.Path("library.kuv")));
   }
+  EXPECT_EQ(Kuv(dir, "convert -e best song.wav").status, 2);
+  EXPECT_EQ(Kuv(dir, "test tool.kuv").status, 0);  // the smallest records read as any others
 }
 
 TEST(KuvToolTest, SeveralFilesEndWithASummaryAndTestFindsDamage) {

@@ -71,7 +71,7 @@ TEST(KuvFileTest, FixedSamplesGiveTheSameBytesAtEveryEffortAndPrecision) {
     for (int precision : {16, 12, 8, 6, 2}) {
       test::TempDir dir;
       const auto result =
-          test::Convert(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.effort);
+          test::Convert(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.coder);
       ASSERT_EQ(result.err, 0);
       const std::uint64_t hash = test::Fnv1a(test::ReadFileBytes(dir.Path("out.kuv")));
       bool found = false;

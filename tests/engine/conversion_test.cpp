@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -23,18 +24,25 @@ namespace {
 using test::Bytes;
 namespace fs = std::filesystem;
 
-TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
+// The smallest records make files no larger than any effort's.
+TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffortAndSmallestIsSmallest) {
   const auto manifest = test::LoadCorpusManifest();
   VZ_REQUIRE_CORPUS(manifest);
   for (const test::CorpusEntry& e : manifest) {
     const auto original = test::ReadStream(test::CorpusPath(e.file));
     if (original.headerErr) continue;  // the refused files
+    std::int32_t smallest = 0, bestOfEfforts = INT32_MAX;
     for (const auto& effort : test::kEfforts) {
       SCOPED_TRACE(e.file + " " + effort.name);
       test::TempDir dir;
       const auto there =
-          test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.effort);
+          test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.coder);
       ASSERT_EQ(there.err, 0);
+      if (effort.coder.smallest) {
+        smallest = there.outputBytes;
+      } else {
+        bestOfEfforts = std::min(bestOfEfforts, there.outputBytes);
+      }
       const auto back = test::Convert(dir.Path("a.kuv"), dir.Path("b.wav"));
       ASSERT_EQ(back.err, 0);
       const auto r = test::ReadStream(dir.Path("b.wav"));
@@ -44,6 +52,7 @@ TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
       EXPECT_EQ(std::int64_t(r.info.FramesPerSecond), std::int64_t(original.info.FramesPerSecond));
       EXPECT_TRUE(r.samples == original.samples) << "samples differ";
     }
+    EXPECT_LE(smallest, bestOfEfforts) << e.file;
   }
 }
 
@@ -93,12 +102,12 @@ TEST(ConversionTest, ReplacingTakesTheOldNameOnlyOnceTheNewFileIsComplete) {
   Bytes cut = test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1));
   cut.resize(cut.size() - 1000);
   const std::string broken = dir.Write("broken.wav", cut);
-  auto failed = test::Convert(broken, old, 16, kStartingEffort, true);
+  auto failed = test::Convert(broken, old, 16, {}, true);
   EXPECT_EQ(failed.err, kEndOfFile);
   EXPECT_FALSE(failed.replaced);
   EXPECT_EQ(test::ReadFileBytes(old), Bytes(300, 'o'));
 
-  const auto result = test::Convert(song, old, 16, kStartingEffort, true);
+  const auto result = test::Convert(song, old, 16, {}, true);
   ASSERT_EQ(result.err, 0);
   EXPECT_TRUE(result.replaced);
   EXPECT_EQ(result.outputPath, old);
@@ -111,8 +120,7 @@ TEST(ConversionTest, ConvertingOntoItsOwnNameWithReplaceWorks) {
       dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(3000, 2)));
   const auto kuv = test::Convert(song, dir.Path("song.kuv"));
   ASSERT_EQ(kuv.err, 0);
-  const auto again =
-      test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, kStartingEffort, true);
+  const auto again = test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, {}, true);
   ASSERT_EQ(again.err, 0);
   EXPECT_TRUE(again.replaced);
   const auto r = test::ReadStream(dir.Path("song.kuv"));
@@ -315,7 +323,7 @@ TEST(ConversionTest, SettingsChangedBeforeABlockTakeEffectAtThatBlock) {
   test::TempDir dir;
   const std::string song =
       dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2)));
-  ASSERT_EQ(test::Convert(song, dir.Path("best.kuv"), 16, EffortForSPosition(3)).err, 0);
+  ASSERT_EQ(test::Convert(song, dir.Path("best.kuv"), 16, {EffortForSPosition(3)}).err, 0);
   SlowestEffortEveryBlock observer;
   ConversionRequest request;
   request.input = song;
@@ -337,14 +345,14 @@ TEST(ConversionTest, ConversionsOnTwoThreadsShareNoSettings) {
   } cases[] = {{"a.kuv", 16, EffortForSPosition(1)}, {"b.kuv", 9, EffortForSPosition(3)}};
   std::vector<test::Bytes> alone;
   for (const auto& c : cases) {
-    ASSERT_EQ(test::Convert(song, dir.Path(c.name), c.precision, c.effort).err, 0);
+    ASSERT_EQ(test::Convert(song, dir.Path(c.name), c.precision, {c.effort}).err, 0);
     alone.push_back(test::ReadFileBytes(dir.Path(c.name)));
   }
   for (int round = 0; round < 4; ++round) {
     std::vector<std::thread> threads;
     for (const auto& c : cases) {
       threads.emplace_back([&, c] {
-        test::Convert(song, dir.Path(std::string("t") + c.name), c.precision, c.effort);
+        test::Convert(song, dir.Path(std::string("t") + c.name), c.precision, {c.effort});
       });
     }
     for (auto& t : threads) t.join();

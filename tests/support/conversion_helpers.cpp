@@ -4,13 +4,13 @@
 namespace vz::test {
 
 ConversionResult Convert(const std::string& input, const std::string& output,
-                         std::int16_t precision, Effort effort, bool replace) {
+                         std::int16_t precision, CoderBlockSettings coder, bool replace) {
   ConversionRequest request;
   request.input = input;
   request.output = output;
   request.precisionBits = precision;
   request.replaceExisting = replace;
-  request.coder.effort = effort;
+  request.coder = coder;
   return ConvertFile(request, nullptr);
 }
 

@@ -23,6 +23,7 @@ namespace {
 struct Options {
   std::string output, dir;
   bool replace = false;
+  bool checksums = true;
   std::int16_t precision = 16;
   CoderBlockSettings coder;
   std::vector<std::string> files;
@@ -82,6 +83,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                      "kuv convert: effort is fastest, fast, default, small, smallest, H, M or S\n");
         return false;
       }
+    } else if (arg == "--no-checksum") {
+      o->checksums = false;
     } else if (arg == "--no-verify") {
       o->coder.verify = false;
     } else if (arg == "-f" || arg == "--force") {
@@ -155,6 +158,7 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
   request.outputDir = o.dir;
   request.replaceExisting = o.replace;
   request.precisionBits = o.precision;
+  request.blockChecksums = o.checksums;
   request.cancel = &gCancelComp;
   request.coder = o.coder;
   ConversionResult result;

@@ -37,6 +37,7 @@ void PrintHelp() {
       "  -f, --force        replace an existing output, once the new one is complete\n"
       "                     (without it an existing name gets a numbered one: song1.kuv)\n"
       "  --no-verify        do not decode each block again to check it\n"
+      "  --no-checksum      write the plain format, without a checksum in each block\n"
       "\n"
       "  -h, --help         show this help and exit\n"
       "  -V, --version      show the version and exit\n"

@@ -1,15 +1,24 @@
 // Decoding without writing: a file passes when every block decodes cleanly
-// and the frames add up to the header's count.
+// and matches its checksum, the frames add up to the header's count, and the
+// block table points at the blocks that were read.
 #include "cli/test_command.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "cli/report_printer.h"
+#include "codec/kuv_container.h"
 #include "sound/dispatch.h"
+#include "sound/stream_text.h"
 
 namespace vz::cli {
 namespace {
 
+std::string TimeAt(const SoundInfo& s, std::int32_t frame) {
+  return TimeToHMS(static_cast<float>(frame / s.FramesPerSecond));
+}
+
+// Each damaged block by the time it starts; false when any was found.
 bool TestOne(const char* path) {
   SoundInfo s;
   s.FilePath = path;
@@ -18,22 +27,48 @@ bool TestOne(const char* path) {
     std::fprintf(stderr, "%s: not a KUV file\n", path);
     return false;
   }
-  const std::int32_t announced = s.FramesInSound;
-  while (!err && s.FramesRemaining != 0) err = ReadBlock(&s);
   if (err) {
     ReportFileError(path, err);
     return false;
   }
-  if (s.DamagedBlocks > 0) {
-    std::printf("%s: DAMAGED, %d blocks could not be decoded\n", path, s.DamagedBlocks);
-    return false;
+  const std::int32_t announced = s.FramesInSound;
+  std::vector<std::int32_t> ends = {s.FilePos};
+  while (s.FramesRemaining != 0) {
+    const std::int32_t start = s.FramesDone;
+    const std::int32_t damagedBefore = s.DamagedBlocks;
+    err = ReadBlock(&s);
+    if (err) {
+      std::fprintf(stderr, "%s: block at %s cannot be read; the rest is lost\n", path,
+                   TimeAt(s, start).c_str());
+      ReportFileError(path, err);
+      return false;
+    }
+    if (s.DamagedBlocks > damagedBefore) {
+      std::fprintf(stderr, "%s: damaged block at %s\n", path, TimeAt(s, start).c_str());
+    }
+    ends.push_back(s.FilePos);
   }
+  bool ok = s.DamagedBlocks == 0;
+  const auto blocks = static_cast<std::int32_t>(ends.size()) - 1;
   if (s.FramesDone != announced) {
-    std::printf("%s: DAMAGED, %d frames decoded of %d announced\n", path, s.FramesDone, announced);
-    return false;
+    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, s.FramesDone, announced);
+    ok = false;
   }
-  std::printf("%s: ok, %d frames\n", path, s.FramesDone);
-  return true;
+  std::vector<std::int32_t> table;
+  // A file without blocks has no table either.
+  if (blocks > 0 && (ReadKUVBlockTable(&s, blocks + 1, &table) != kNoErr || table != ends)) {
+    std::fprintf(stderr, "%s: the block table does not match the blocks\n", path);
+    ok = false;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, s.DamagedBlocks, blocks);
+  } else if (s.CheckedBlocks == blocks) {
+    std::fprintf(stderr, "%s: ok, %d frames, every block's checksum matches\n", path, s.FramesDone);
+  } else {
+    std::fprintf(stderr, "%s: ok, %d frames, decoded (%d of %d blocks carry a checksum)\n", path,
+                 s.FramesDone, s.CheckedBlocks, blocks);
+  }
+  return ok;
 }
 
 }  // namespace

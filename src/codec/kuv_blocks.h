@@ -15,6 +15,7 @@
 //   sets the frame count from its first four, little-endian.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "sound/byte_order.h"
@@ -50,12 +51,22 @@ inline RecordHead ParseRecordHead(const std::uint8_t* b) {
 }
 
 // Drops the stream's loss bits, searches and codes each channel, writes the
-// block, all as the stream's Coder settings say. Changes the samples in
-// Buffer in place.
+// block, with its integrity record first when the stream asks for checksums,
+// all as the stream's Coder settings say. Changes the samples in Buffer in
+// place. A block whose records do not decode back to its samples is written
+// and counted in DamagedBlocks.
 OSErr WriteKUVBlock(SoundInfo* s);
 
+// Seen by each channel's coded bytes before they are verified, so a test
+// can play a faulty coder; null in every real run.
+using CodedRecordHook = void (*)(std::uint8_t* coded, std::int32_t bytes);
+extern std::atomic<CodedRecordHook> gCodedRecordHook;
+
 // Reads and decodes one block into Buffer in the internal sample form,
-// calling the stream's trace, if any, with each channel's parameters.
+// calling the stream's trace, if any, with each channel's parameters. A
+// block that fails its checks is delivered with what could be decoded (a
+// channel without a record is silent) and counted in DamagedBlocks; one
+// whose integrity record matched is counted in CheckedBlocks.
 OSErr ReadKUVBlock(SoundInfo* s);
 
 // Shift each sample left by Loss bits, keeping 8 or 16 bits.

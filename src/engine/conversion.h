@@ -25,7 +25,10 @@ struct ConversionRequest {
   std::string output;
   std::string outputDir;  // empty: beside the input
   bool replaceExisting = false;
-  std::int16_t precisionBits = 16;           // at least two bits are always kept
+  std::int16_t precisionBits = 16;  // at least two bits are always kept
+  // A KUV output carries an integrity record in every block; without them
+  // it is exactly the plain format.
+  bool blockChecksums = true;
   const std::atomic<int>* cancel = nullptr;  // polled after every block
   // The KUV coder's effort and verification for the first block; the
   // observer may change them before every block.
@@ -62,6 +65,11 @@ struct ConversionResult {
   std::int32_t outputBytes = 0;
   std::int32_t frames = 0;
   double seconds = 0;  // of sound
+  // Blocks of the input that failed their checks, and blocks of the output
+  // that did not decode back to what was coded; either ends the file with
+  // 676 once everything readable has been written.
+  std::int32_t damagedBlocks = 0;
+  double firstDamageSeconds = -1;  // where the first damaged block starts
 };
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer);

@@ -27,7 +27,8 @@ struct CoderBlockSettings {
 struct CoderSettings {
   std::int16_t loss = 0;  // low-order bits dropped from every sample; fixed for a file
   CoderBlockSettings block;
-  CoderTrace trace;  // none: no trace
+  CoderTrace trace;        // none: no trace
+  bool checksums = false;  // an integrity record in every KUV block written
 };
 
 }  // namespace vz

@@ -98,9 +98,13 @@ struct SoundInfo {
   // Input: the file position just past the sound data. Block readers stop
   // there, so chunks that follow the data are never delivered as samples.
   std::int64_t DataEnd = 0;
-  // KUV input: blocks whose records could not have come from the writer;
-  // their damaged channels are muted.
+  // KUV input: blocks that failed a check (records that could not have come
+  // from the writer, a checksum that does not match); channels without a
+  // record are muted. KUV output: blocks whose records did not decode back
+  // to their samples.
   std::int32_t DamagedBlocks = 0;
+  // KUV input: blocks whose integrity record matched.
+  std::int32_t CheckedBlocks = 0;
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
 };

@@ -27,7 +27,7 @@ std::string MakeInput(const test::TempDir& dir) {
 
 TEST(KuvFileTest, LayoutOfAFinishedFile) {
   test::TempDir dir;
-  const auto result = test::Convert(MakeInput(dir), dir.Path("out.kuv"));
+  const auto result = test::ConvertPlain(MakeInput(dir), dir.Path("out.kuv"));
   ASSERT_EQ(result.err, 0);
   const Bytes f = test::ReadFileBytes(dir.Path("out.kuv"));
   const std::uint32_t tableAt = LoadBE32(&f[46]);
@@ -71,7 +71,7 @@ TEST(KuvFileTest, FixedSamplesGiveTheSameBytesAtEveryEffortAndPrecision) {
     for (int precision : {16, 12, 8, 6, 2}) {
       test::TempDir dir;
       const auto result =
-          test::Convert(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.coder);
+          test::ConvertPlain(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.coder);
       ASSERT_EQ(result.err, 0);
       const std::uint64_t hash = test::Fnv1a(test::ReadFileBytes(dir.Path("out.kuv")));
       bool found = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "codec/block_codec.h"
+#include "codec/kuv_blocks.h"
 #include "engine/coder_trace.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
@@ -262,6 +263,43 @@ TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
   const std::string in =
       dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
   EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kProgramBug);
+}
+
+// A coder that gets one bit of every channel's first byte wrong.
+void FaultyCoder(std::uint8_t* coded, std::int32_t bytes) {
+  if (bytes > 0) coded[0] ^= 0x10;
+}
+
+TEST(ConversionTest, ACodedRecordThatDoesNotVerifyFailsTheFileButKeepsIt) {
+  test::TempDir dir;
+  const std::string in = dir.Write("in.wav", test::SimpleWav(1, 8000, 16, test::Tones16(2000, 1)));
+  gCodedRecordHook.store(FaultyCoder);
+  const auto result = test::Convert(in, dir.Path("out.kuv"));
+  gCodedRecordHook.store(nullptr);
+  EXPECT_EQ(result.err, kBadCompressedRecord);
+  EXPECT_EQ(result.damagedBlocks, 3);
+  EXPECT_EQ(result.firstDamageSeconds, 0.0);
+  EXPECT_EQ(result.frames, 2000);
+  EXPECT_TRUE(fs::exists(dir.Path("out.kuv")));
+}
+
+TEST(ConversionTest, ADamagedInputIsWrittenWholeAndFailsWithTheTimeOfTheDamage) {
+  test::TempDir dir;
+  const Bytes tones = test::Tones16(2000, 1);
+  const std::string in = dir.Write("in.wav", test::SimpleWav(1, 8000, 16, tones));
+  ASSERT_EQ(test::Convert(in, dir.Path("a.kuv")).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("a.kuv"));
+  // A bit of the second block's channel record (blocks of 800 frames).
+  const std::size_t second = 54 + 20 + 4 + LoadBE16(&kuv[54 + 22]);
+  kuv[second + 20 + 4 + 3] ^= 0x01;
+  dir.Write("bad.kuv", kuv);
+  const auto result = test::Convert(dir.Path("bad.kuv"), dir.Path("bad.wav"));
+  EXPECT_EQ(result.err, kBadCompressedRecord);
+  EXPECT_EQ(result.damagedBlocks, 1);
+  EXPECT_DOUBLE_EQ(result.firstDamageSeconds, 0.1);
+  const auto back = test::ReadStream(dir.Path("bad.wav"));
+  ASSERT_EQ(back.samples.size(), tones.size());
+  EXPECT_TRUE(std::equal(tones.begin(), tones.begin() + 1600, back.samples.begin()));
 }
 
 }  // namespace

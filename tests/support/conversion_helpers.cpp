@@ -4,13 +4,15 @@
 namespace vz::test {
 
 ConversionResult Convert(const std::string& input, const std::string& output,
-                         std::int16_t precision, CoderBlockSettings coder, bool replace) {
+                         std::int16_t precision, CoderBlockSettings coder, bool replace,
+                         bool checksums) {
   ConversionRequest request;
   request.input = input;
   request.output = output;
   request.precisionBits = precision;
   request.replaceExisting = replace;
   request.coder = coder;
+  request.blockChecksums = checksums;
   return ConvertFile(request, nullptr);
 }
 

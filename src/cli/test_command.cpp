@@ -4,6 +4,8 @@
 #include "cli/test_command.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/report_printer.h"
@@ -73,14 +75,16 @@ bool TestOne(const char* path) {
 
 }  // namespace
 
-int RunTest(int argc, char** argv) {
-  if (argc == 0) {
-    std::fprintf(stderr, "kuv test: no file given (try 'kuv --help')\n");
-    return 2;
-  }
-  int failed = 0;
-  for (int i = 0; i < argc; ++i) failed += TestOne(argv[i]) ? 0 : 1;
-  return failed ? 1 : 0;
+Command AddTestCommand(CLI::App* tool) {
+  auto files = std::make_shared<std::vector<std::string>>();
+  CLI::App* cmd = tool->add_subcommand(
+      "test", "decode every block of KUV files, check their checksums, report damage");
+  cmd->add_option("FILE", *files, "KUV files")->required();
+  return {cmd, [files] {
+            int failed = 0;
+            for (const std::string& file : *files) failed += TestOne(file.c_str()) ? 0 : 1;
+            return failed ? kExitFailed : 0;
+          }};
 }
 
 }  // namespace vz::cli

@@ -6,12 +6,20 @@
 // The file: $VEZAZI_BENCH_WAV, else the corpus music in the build folder.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <xxhash.h>
+#include <zlib.h>
+
 #include "codec/block_codec.h"
+#include "codec/kuv_format.h"
+#include "engine/conversion.h"
 #include "sound/dispatch.h"
 
 namespace {
@@ -134,6 +142,66 @@ void BM_sUnDoKUV(benchmark::State& state) {
   Report(state, m);
 }
 
+// The two checksums a block's integrity record could carry, each over what
+// the reader checks per block: the decoded samples and the coded records.
+// Compare their samples/s with sUnDoKUV's: checking must cost under 5 %.
+template <typename Checksum>
+void ChecksumBlocks(benchmark::State& state, Checksum checksum) {
+  const Music& m = LoadMusic();
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (std::size_t b = 0; b < m.blocks.size(); ++b) {
+      const auto& block = m.blocks[b];
+      sum += checksum(block.data(), block.size() * sizeof block[0]);
+      for (int ch = 0; ch < m.nc; ++ch) {
+        const auto& coded = m.channels[b * m.nc + ch].coded;
+        sum += checksum(coded.data(), coded.size());
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  Report(state, m);
+}
+
+void BM_Crc32(benchmark::State& state) {
+  ChecksumBlocks(state, [](const void* p, std::size_t n) {
+    return std::uint64_t{crc32(0, static_cast<const Bytef*>(p), static_cast<uInt>(n))};
+  });
+}
+
+void BM_XXH3(benchmark::State& state) {
+  ChecksumBlocks(state, [](const void* p, std::size_t n) { return XXH3_64bits(p, n); });
+}
+
+// The whole reader, header to last block, on the music as a KUV file with
+// and without integrity records: what checking costs where users meet it.
+void BM_ReadKUVFile(benchmark::State& state) {
+  const bool checksums = state.range(0) != 0;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("codec_bench_" + std::to_string(getpid()) + ".kuv"))
+                               .string();
+  vz::ConversionRequest request;
+  request.input = MusicPath();
+  request.output = path;
+  request.blockChecksums = checksums;
+  if (vz::ConvertFile(request, nullptr).err != 0) state.SkipWithError("cannot make the KUV file");
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    vz::SoundInfo s;
+    s.FilePath = path;
+    vz::ReadHeader(&s);
+    while (s.FramesRemaining != 0 && vz::ReadBlock(&s) == 0) {
+    }
+    if (s.DamagedBlocks != 0 || (checksums && s.CheckedBlocks == 0)) state.SkipWithError("damaged");
+    frames += s.FramesDone;
+  }
+  std::filesystem::remove(path);
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XXH3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadKUVFile)->ArgName("checksums")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tsDoKUV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialMeasure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sDoKUV)->Unit(benchmark::kMillisecond);
@@ -141,4 +209,10 @@ BENCHMARK(BM_sUnDoKUV)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  vz::InstallKUVFormat();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

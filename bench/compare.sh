@@ -66,20 +66,22 @@ run() {
 run "flac -5" flac flac -5 -s -f -o {out} {in} -- flac -d -s -f -o {out} {in}
 run "flac -8" flac flac -8 -s -f -o {out} {in} -- flac -d -s -f -o {out} {in}
 run "wavpack" wv wavpack -q -y {in} -o {out} -- wvunpack -q -y {in} -o {out}
-for effort in fast middle default best; do
+run "wavpack -hh" wv wavpack -hh -q -y {in} -o {out} -- wvunpack -q -y {in} -o {out}
+for effort in fastest fast default small smallest; do
   run "kuv $effort" kuv "$kuv" convert -e $effort -f -o {out} {in} -- "$kuv" convert -f -o {out} {in}
 done
 
 read -r fe fd _ _ _ <<< "${row[flac -5]}"
 echo "${#inputs[@]} files, $seconds s of sound, $bytes bytes; best of $repeats runs"
-printf '%-12s %7s %11s %9s %11s %9s %8s\n' "" "ratio" "encode" "vs flac-5" "decode" \
+printf '%-13s %7s %11s %9s %11s %9s %8s\n' "" "ratio" "encode" "vs flac-5" "decode" \
   "vs flac-5" "peak MB"
-for name in "flac -5" "flac -8" "wavpack" "kuv fast" "kuv middle" "kuv default" "kuv best"; do
+for name in "flac -5" "flac -8" "wavpack" "wavpack -hh" "kuv fastest" "kuv fast" "kuv default" \
+  "kuv small" "kuv smallest"; do
   read -r te td packed me md <<< "${row[$name]}"
   awk -v n="$name" -v te="$te" -v td="$td" -v p="$packed" -v b="$bytes" -v s="$seconds" \
       -v fe="$fe" -v fd="$fd" -v me="$me" -v md="$md" 'BEGIN {
     m = me > md ? me : md
-    printf "%-12s %6.1f%% %10.0fx %8.2fx %10.0fx %8.2fx %8.1f\n", n, 100 * p / b,
+    printf "%-13s %6.1f%% %10.0fx %8.2fx %10.0fx %8.2fx %8.1f\n", n, 100 * p / b,
       s / (te > 0 ? te : 0.001), fe / (te > 0 ? te : 0.001), s / (td > 0 ? td : 0.001),
       fd / (td > 0 ? td : 0.001), m / 1024 }'
 done

@@ -23,73 +23,32 @@ namespace {
 struct Options {
   std::string output, dir;
   bool replace = false;
+  bool checksums = true;
   std::int16_t precision = 16;
+  std::string effort = "default";
+  bool noVerify = false;
   std::vector<std::string> files;
 };
 
-bool ParseEffort(const char* name) {
-  if (!std::strcmp(name, "fast")) {
-    SetEffort(EffortForSPosition(1));
-  } else if (!std::strcmp(name, "middle")) {
-    SetEffort(EffortForSPosition(2));
-  } else if (!std::strcmp(name, "best")) {
-    SetEffort(EffortForSPosition(3));
-  } else if (!std::strcmp(name, "default")) {
-    SetEffort(kStartingEffort);
-  } else {
-    return false;
-  }
-  return true;
-}
+// In order of speed, fastest first; each makes smaller files than the one
+// before it, except that fast is also a little smaller than default. The
+// window's S slider positions keep their labels.
+struct EffortName {
+  const char* name;
+  CoderBlockSettings coder;
+};
+const EffortName kEffortNames[] = {
+    {"fastest", {EffortForSPosition(2)}},  {"fast", {EffortForSPosition(1)}},
+    {"default", {kStartingEffort}},        {"small", {EffortForSPosition(3)}},
+    {"smallest", {kStartingEffort, true}}, {"M", {EffortForSPosition(2)}},
+    {"H", {EffortForSPosition(1)}},        {"S", {EffortForSPosition(3)}},
+};
 
-// Returns false, having said why, on a usage error.
-bool ParseOptions(int argc, char** argv, Options* o) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if ((arg == "-o" || arg == "-d" || arg == "-p" || arg == "--precision" || arg == "-e" ||
-         arg == "--effort") &&
-        !hasValue) {
-      std::fprintf(stderr, "kuv convert: %s needs a value\n", arg.c_str());
-      return false;
-    }
-    if (arg == "-o") {
-      o->output = argv[++i];
-    } else if (arg == "-d") {
-      o->dir = argv[++i];
-    } else if (arg == "-p" || arg == "--precision") {
-      char* end = nullptr;
-      const long bits = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || bits < 2 || bits > 16) {
-        std::fprintf(stderr, "kuv convert: precision must be 2 to 16 bits\n");
-        return false;
-      }
-      o->precision = static_cast<std::int16_t>(bits);
-    } else if (arg == "-e" || arg == "--effort") {
-      if (!ParseEffort(argv[++i])) {
-        std::fprintf(stderr, "kuv convert: effort is fast, middle, best or default\n");
-        return false;
-      }
-    } else if (arg == "--no-verify") {
-      gVerify.store(0);
-    } else if (arg == "-f" || arg == "--force") {
-      o->replace = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "kuv convert: unknown option %s (try 'kuv --help')\n", arg.c_str());
-      return false;
-    } else {
-      o->files.push_back(arg);
-    }
+CoderBlockSettings EffortSettings(const std::string& name) {
+  for (const EffortName& e : kEffortNames) {
+    if (name == e.name) return e.coder;
   }
-  if (o->files.empty()) {
-    std::fprintf(stderr, "kuv convert: no file given (try 'kuv --help')\n");
-    return false;
-  }
-  if (!o->output.empty() && o->files.size() > 1) {
-    std::fprintf(stderr, "kuv convert: -o names the output of a single file\n");
-    return false;
-  }
-  return true;
+  return {};
 }
 
 // Percent done and speed as a multiple of real time, on a terminal only.
@@ -143,7 +102,10 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
   request.outputDir = o.dir;
   request.replaceExisting = o.replace;
   request.precisionBits = o.precision;
+  request.blockChecksums = o.checksums;
   request.cancel = &gCancelComp;
+  request.coder = EffortSettings(o.effort);
+  request.coder.verify = !o.noVerify;
   ConversionResult result;
   {
     Progress progress(file);
@@ -165,15 +127,16 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
     return Outcome::kFailed;
   }
   const double ratio = result.inputBytes > 0 ? 100.0 * result.outputBytes / result.inputBytes : 0;
-  std::printf("%s -> %s  %.1f%%\n", file.c_str(), result.outputPath.c_str(), ratio);
+  std::fprintf(stderr, "%s -> %s  %.1f%%\n", file.c_str(), result.outputPath.c_str(), ratio);
   return Outcome::kConverted;
 }
 
-}  // namespace
-
-int RunConvert(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options)) return 2;
+int RunConvert(const Options& options) {
+  if (!options.output.empty() && options.files.size() > 1) {
+    std::fprintf(stderr, "kuv convert: -o names the output of a single file, not of %zu\n",
+                 options.files.size());
+    return kExitUsage;
+  }
   CatchInterrupts();
   int converted = 0, failed = 0;
   for (const std::string& file : options.files) {
@@ -181,8 +144,37 @@ int RunConvert(int argc, char** argv) {
     if (outcome == Outcome::kInterrupted) return 130;  // as a shell reports SIGINT
     (outcome == Outcome::kConverted ? converted : failed) += 1;
   }
-  if (options.files.size() > 1) std::printf("converted %d, failed %d\n", converted, failed);
-  return failed ? 1 : 0;
+  if (options.files.size() > 1)
+    std::fprintf(stderr, "converted %d, failed %d\n", converted, failed);
+  return failed ? kExitFailed : 0;
+}
+
+}  // namespace
+
+Command AddConvertCommand(CLI::App* tool) {
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = tool->add_subcommand("convert", "WAV or AIFF to KUV, KUV to WAV");
+  std::vector<std::string> efforts;
+  for (const EffortName& e : kEffortNames) efforts.push_back(e.name);
+  cmd->add_option("-o,--output", o->output,
+                  "output of a single file; its extension's first letter (K, W) chooses the type");
+  cmd->add_option("-d,--dir", o->dir, "put outputs in DIR (default: beside each input)");
+  cmd->add_option("-p,--precision", o->precision, "keep N bits per sample (default 16: lossless)")
+      ->check(CLI::Range(2, 16));
+  cmd->add_option("-e,--effort", o->effort,
+                  "fastest, fast, default, small or smallest: from the quickest to the smallest "
+                  "output (fast is also a little smaller than default); H, M and S, the window's "
+                  "settings, are fast, fastest and small")
+      ->check(CLI::IsMember(efforts));
+  cmd->add_flag("-f,--force", o->replace,
+                "replace an existing output, once the new one is complete (without it an "
+                "existing name gets a numbered one: song1.kuv)");
+  cmd->add_flag("--no-verify", o->noVerify, "do not decode each block again to check it");
+  cmd->add_flag(
+      "--no-checksum", [o](std::int64_t) { o->checksums = false; },
+      "write the plain format, without a checksum in each block");
+  cmd->add_option("FILE", o->files, "sound files")->required();
+  return {cmd, [o] { return RunConvert(*o); }};
 }
 
 }  // namespace vz::cli

@@ -2,8 +2,10 @@
 // Save Prompts off.
 #pragma once
 
+#include "cli/command.h"
+
 namespace vz::cli {
 
-int RunConvert(int argc, char** argv);
+Command AddConvertCommand(CLI::App* tool);
 
 }  // namespace vz::cli

@@ -1,7 +1,11 @@
-// Prints, per file, the three panel lines and the type with its frame count.
+// Prints, per file, the three panel lines, the type with its frame count, and
+// one line of exact values.
 #include "cli/info_command.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/report_printer.h"
 #include "sound/dispatch.h"
@@ -9,6 +13,23 @@
 
 namespace vz::cli {
 namespace {
+
+std::string JsonEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 const char* TypeName(std::int8_t type) {
   switch (type) {
@@ -25,34 +46,57 @@ const char* TypeName(std::int8_t type) {
   }
 }
 
-bool PrintInfo(const char* path, bool* printedBefore) {
+// The exact values, for scripts: one line after the panel's, or JSON.
+void PrintValues(const SoundInfo& s, bool json) {
+  if (json) std::printf("{\"file\": \"%s\", ", JsonEscaped(s.FilePath).c_str());
+  const char* format = json ? "\"type\": \"%s\", \"channels\": %d, \"rate\": %.10g, "
+                              "\"bits\": %d, \"frames\": %d, \"seconds\": %.6f, \"bytes\": %d}\n"
+                            : "type=%s channels=%d rate=%.10g bits=%d frames=%d seconds=%.6f "
+                              "bytes=%d\n";
+  std::printf(format, TypeName(s.FileType), s.sd.numChannels, s.FramesPerSecond, s.sd.sampleSize,
+              s.FramesInSound, s.SecsInSound, s.FileSize);
+}
+
+bool PrintInfo(const std::string& path, bool json, bool* printedBefore) {
   SoundInfo s;
   s.FilePath = path;
   ParseFilePath(&s);
   const OSErr err = ReadHeader(&s);
   if (err) {
-    ReportFileError(path, err);
+    ReportFileError(path.c_str(), err);
     return false;
   }
   GetSInfoStr(&s);
-  if (*printedBefore) std::printf("\n");  // a blank line between files
+  if (!json) {
+    if (*printedBefore) std::printf("\n");  // a blank line between files
+    std::printf("%s\n%s\n%s\n%s, %d frames\n", s.fname.c_str(), s.sinfo.c_str(), s.ssize.c_str(),
+                TypeName(s.FileType), s.FramesInSound);
+  }
   *printedBefore = true;
-  std::printf("%s\n%s\n%s\n%s, %d frames\n", s.fname.c_str(), s.sinfo.c_str(), s.ssize.c_str(),
-              TypeName(s.FileType), s.FramesInSound);
+  PrintValues(s, json);
   return true;
 }
 
 }  // namespace
 
-int RunInfo(int argc, char** argv) {
-  if (argc == 0) {
-    std::fprintf(stderr, "kuv info: no file given (try 'kuv --help')\n");
-    return 2;
-  }
-  bool allRead = true;
-  bool printed = false;
-  for (int i = 0; i < argc; ++i) allRead = PrintInfo(argv[i], &printed) && allRead;
-  return allRead ? 0 : 1;
+Command AddInfoCommand(CLI::App* tool) {
+  struct Options {
+    bool json = false;
+    std::vector<std::string> files;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = tool->add_subcommand(
+      "info", "show name, characteristics, duration, size, type and frames of sound files");
+  cmd->add_flag("--json", o->json, "print only the exact values, one JSON object a line");
+  cmd->add_option("FILE", o->files, "sound files")->required();
+  return {cmd, [o] {
+            bool allRead = true;
+            bool printed = false;
+            for (const std::string& file : o->files) {
+              allRead = PrintInfo(file, o->json, &printed) && allRead;
+            }
+            return allRead ? 0 : kExitFailed;
+          }};
 }
 
 }  // namespace vz::cli

@@ -1,8 +1,11 @@
-// `kuv info FILE...`: the information panel's lines for each file.
+// `kuv info [--json] FILE...`: the information panel's lines for each file,
+// and its exact values for scripts.
 #pragma once
+
+#include "cli/command.h"
 
 namespace vz::cli {
 
-int RunInfo(int argc, char** argv);
+Command AddInfoCommand(CLI::App* tool);
 
 }  // namespace vz::cli

@@ -1,8 +1,10 @@
 // The `kuv` command-line tool: a second host of the sound library, for
 // scripts and for people without a desktop.
-#include <cstdio>
-#include <cstring>
+#include <CLI/CLI.hpp>
 
+#include <cstdio>
+
+#include "cli/command.h"
 #include "cli/convert_command.h"
 #include "cli/info_command.h"
 #include "cli/play_command.h"
@@ -13,39 +15,15 @@
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = "kuv (vezazi) 0.1.0";
 
-void PrintHelp() {
-  std::printf(
-      "Usage: kuv COMMAND [OPTIONS] FILE...\n"
-      "Convert sound files to and from KUV, a lossless compressed format, and inspect them.\n"
-      "Reads WAV (8/16-bit PCM), AIFF (1-16 bits) and KUV; writes KUV and WAV.\n"
-      "\n"
-      "Commands:\n"
-      "  info FILE...       show name, characteristics, duration, size, type and frames\n"
-      "  convert FILE...    WAV or AIFF to KUV, KUV to WAV\n"
-      "  test FILE.kuv...   decode every block and report damage\n"
-      "  play FILE...       play files one after another (Ctrl-C: next file; twice: quit)\n"
-      "\n"
-      "Options of convert:\n"
-      "  -o NAME            output of a single file; its extension's first letter (K, W)\n"
-      "                     chooses the type\n"
-      "  -d DIR             put outputs in DIR (default: beside each input)\n"
-      "  -p, --precision N  keep N bits per sample, 2 to 16 (default 16: lossless)\n"
-      "  -e, --effort E     fast, middle, best or default (default)\n"
-      "  -f, --force        replace an existing output, once the new one is complete\n"
-      "                     (without it an existing name gets a numbered one: song1.kuv)\n"
-      "  --no-verify        do not decode each block again to check it\n"
-      "\n"
-      "Options of play:\n"
-      "  --loop             play each file again until Ctrl-C\n"
-      "  -p, --precision N  hear N bits per sample, 2 to 16 (default 16)\n"
-      "\n"
-      "  -h, --help         show this help and exit\n"
-      "  -V, --version      show the version and exit\n"
-      "\n"
-      "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage error.\n");
-}
+// Every command of the tool, in the order the help lists them.
+constexpr vz::cli::AddCommand kCommands[] = {
+    vz::cli::AddInfoCommand,
+    vz::cli::AddConvertCommand,
+    vz::cli::AddTestCommand,
+    vz::cli::AddPlayCommand,
+};
 
 }  // namespace
 
@@ -53,23 +31,40 @@ int main(int argc, char** argv) {
   vz::cli::InstallReportPrinter();
   vz::InstallKUVFormat();
   vz::SetStartingPreferences();
-  if (argc < 2) {
-    PrintHelp();
-    return 2;
+
+  CLI::App tool{
+      "Convert sound files to and from KUV, a lossless compressed format, and inspect them.\n"
+      "Reads WAV (8/16-bit PCM), AIFF (1-16 bits) and KUV; writes KUV and WAV.\n"
+      "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage error.",
+      "kuv"};
+  tool.set_version_flag("-V,--version", kVersion);
+  tool.require_subcommand(0, 1);
+  std::vector<vz::cli::Command> commands;
+  for (const vz::cli::AddCommand add : kCommands) commands.push_back(add(&tool));
+  std::string topic;
+  CLI::App* help = tool.add_subcommand("help", "show this help, or a command's");
+  help->add_option("COMMAND", topic, "the command to explain");
+  // Once a subcommand is parsed, help() describes that one instead.
+  const std::string toolHelp = tool.help();
+
+  try {
+    tool.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return tool.exit(e) == 0 ? 0 : vz::cli::kExitUsage;
   }
-  const char* command = argv[1];
-  if (!std::strcmp(command, "-h") || !std::strcmp(command, "--help")) {
-    PrintHelp();
-    return 0;
+  for (const vz::cli::Command& command : commands) {
+    if (command.app->parsed()) return command.run();
   }
-  if (!std::strcmp(command, "-V") || !std::strcmp(command, "--version")) {
-    std::printf("kuv (vezazi) %s\n", kVersion);
-    return 0;
+  if (help->parsed() && !topic.empty()) {
+    for (const vz::cli::Command& command : commands) {
+      if (command.app->get_name() == topic) {
+        std::fputs(command.app->help(tool.get_name()).c_str(), stdout);
+        return 0;
+      }
+    }
+    std::fprintf(stderr, "kuv: no command '%s' (try 'kuv help')\n", topic.c_str());
+    return vz::cli::kExitUsage;
   }
-  if (!std::strcmp(command, "info")) return vz::cli::RunInfo(argc - 2, argv + 2);
-  if (!std::strcmp(command, "convert")) return vz::cli::RunConvert(argc - 2, argv + 2);
-  if (!std::strcmp(command, "test")) return vz::cli::RunTest(argc - 2, argv + 2);
-  if (!std::strcmp(command, "play")) return vz::cli::RunPlay(argc - 2, argv + 2);
-  std::fprintf(stderr, "kuv: unknown command '%s' (try 'kuv --help')\n", command);
-  return 2;
+  std::fputs(toolHelp.c_str(), stdout);
+  return help->parsed() ? 0 : vz::cli::kExitUsage;
 }

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -24,36 +23,9 @@ namespace {
 
 struct Options {
   bool loop = false;
-  std::int16_t precision = 16;
+  int precision = 16;
   std::vector<std::string> files;
 };
-
-bool ParseOptions(int argc, char** argv, Options* o) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--loop") {
-      o->loop = true;
-    } else if (arg == "-p" || arg == "--precision") {
-      char* end = nullptr;
-      const long bits = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
-      if (!end || *end != '\0' || bits < 2 || bits > 16) {
-        std::fprintf(stderr, "kuv play: precision must be 2 to 16 bits\n");
-        return false;
-      }
-      o->precision = static_cast<std::int16_t>(bits);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "kuv play: unknown option %s (try 'kuv --help')\n", arg.c_str());
-      return false;
-    } else {
-      o->files.push_back(arg);
-    }
-  }
-  if (o->files.empty()) {
-    std::fprintf(stderr, "kuv play: no file given\n");
-    return false;
-  }
-  return true;
-}
 
 std::atomic<long long> gLastInterruptMs{-1'000'000};
 
@@ -87,14 +59,10 @@ bool SoundOutputWorks() {
   return false;
 }
 
-}  // namespace
-
-int RunPlay(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options)) return 2;
-  if (!SoundOutputWorks()) return 1;
+int Play(const Options& options) {
+  if (!SoundOutputWorks()) return kExitFailed;
   gLoop.store(options.loop ? 1 : 0);
-  cpref.kuvprec.store(options.precision);
+  cpref.kuvprec.store(static_cast<std::int16_t>(options.precision));
   gDebug.store(0);
 
   auto window = std::make_shared<TerminalWindow>(isatty(STDERR_FILENO) != 0);
@@ -123,7 +91,21 @@ int RunPlay(int argc, char** argv) {
   window->RunUntilWorkersEnd();
   InstallWindowServices(nullptr);
   SetReportHandler(nullptr);
-  return failures.load() ? 1 : 0;
+  return failures.load() ? kExitFailed : 0;
+}
+
+}  // namespace
+
+Command AddPlayCommand(CLI::App* tool) {
+  auto options = std::make_shared<Options>();
+  CLI::App* cmd = tool->add_subcommand(
+      "play", "play files one after another (Ctrl-C: the next file; twice within a second: quit)");
+  cmd->add_flag("--loop", options->loop, "play each file again until Ctrl-C");
+  cmd->add_option("-p,--precision", options->precision, "hear BITS bits per sample (default 16)")
+      ->option_text("BITS")
+      ->check(CLI::Range(2, 16));
+  cmd->add_option("FILE", options->files, "WAV, AIFF or KUV files")->required();
+  return {cmd, [options] { return Play(*options); }};
 }
 
 }  // namespace vz::cli

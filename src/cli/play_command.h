@@ -2,8 +2,10 @@
 // through the same playback worker and output ring as the window.
 #pragma once
 
+#include "cli/command.h"
+
 namespace vz::cli {
 
-int RunPlay(int argc, char** argv);
+Command AddPlayCommand(CLI::App* tool);
 
 }  // namespace vz::cli

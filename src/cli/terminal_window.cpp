@@ -1,8 +1,8 @@
 // The terminal's window services.
 #include "cli/terminal_window.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/file_queues.h"
@@ -24,7 +24,9 @@ void TerminalWindow::SetControlText(ControlId id, const std::string& text) {
   playing_ = text;
 }
 
-PanelRect TerminalWindow::InfoPanel() const { return kPanel; }
+PanelRect TerminalWindow::InfoPanel() const {
+  return kPanel;
+}
 
 RGB TerminalWindow::SystemColorOf(SystemColor color) const {
   return color == SystemColor::kButtonFace ? RGB{255, 255, 255} : RGB{0, 0, 0};

@@ -1,8 +1,10 @@
 // `kuv test FILE.kuv...`: decodes every block and reports damage.
 #pragma once
 
+#include "cli/command.h"
+
 namespace vz::cli {
 
-int RunTest(int argc, char** argv);
+Command AddTestCommand(CLI::App* tool);
 
 }  // namespace vz::cli

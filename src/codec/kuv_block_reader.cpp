@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/block_checksum.h"
 #include "codec/block_codec.h"
-#include "codec/coder_trace.h"
 #include "codec/kuv_blocks.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
@@ -12,8 +12,6 @@
 
 namespace vz {
 namespace {
-
-constexpr std::int8_t kFrameCountTag = -1;
 
 // A frame count from a record: it must fit the block buffer.
 OSErr SetFramesPerBlock(SoundInfo* s, std::uint32_t frames) {
@@ -43,55 +41,97 @@ void Smooth(std::int8_t* samples, std::int32_t frames, int channels) {
   }
 }
 
-struct RecordHead {
-  std::int8_t tag;
-  int g, t;
-  std::uint16_t length;
-};
-
-RecordHead ParseHead(const std::uint8_t* b) {
-  const auto param = static_cast<std::int8_t>(b[1]);
-  RecordHead h{static_cast<std::int8_t>(b[0]), param >> 3, param & 7, LoadBE16(b + 2)};
-  if (h.g == -16) h.g = 16;
-  return h;
+// Room for `more` bytes after the first `used` of the work buffer, which
+// holds the block's records one after another.
+std::uint8_t* WorkRoom(SoundInfo* s, std::size_t used, std::size_t more) {
+  if (used + more > s->xBuffer1.size()) {
+    s->xBufferSize = static_cast<std::int32_t>((used + more) / 2 + 1000);
+    s->xBuffer1.resize(2 * static_cast<std::size_t>(s->xBufferSize));
+  }
+  return s->xBuffer1.data() + used;
 }
 
-OSErr ReadRecords(SoundInfo* s, int m) {
+// The first control record of a block with an integrity record's length,
+// and where the records it covers start.
+struct Integrity {
+  bool present = false;
+  IntegrityPayload payload;
+  bool headClean = false;  // tag 0, parameter 0, as the writer makes it
+  std::int32_t framesBefore = 0;
+  std::size_t coveredFrom = 0;
+};
+
+// An integrity record with its mark is checked; one whose checksum matches
+// although the mark does not is the writer's with a damaged mark. Anything
+// else is another writer's control record and means nothing here.
+bool IntegrityFails(SoundInfo* s, const Integrity& integrity, int m, std::size_t used) {
+  if (!integrity.present) return false;
+  const auto sampleBytes =
+      static_cast<std::size_t>(s->FramesPerBlock) * s->sd.numChannels * (m / 8);
+  const std::size_t covered = used - integrity.coveredFrom;
+  const bool matches =
+      BlockChecksum(s->Buffer.get(), sampleBytes, s->xBuffer1.data() + integrity.coveredFrom,
+                    covered) == integrity.payload.checksum;
+  if (!integrity.payload.marked) return matches;
+  if (!matches || !integrity.headClean ||
+      integrity.payload.frames != std::uint32_t(integrity.framesBefore)) {
+    return true;
+  }
+  ++s->CheckedBlocks;
+  return false;
+}
+
+// Reads the block's records into the work buffer and decodes each channel
+// record as it arrives. Sets *damaged for what a checked reader finds.
+OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
   std::FILE* file = s->File.get();
   const int nc = s->sd.numChannels;
-  bool damaged = false;
+  // A channel whose record is missing stays silent: 0, or 0x80 in the
+  // stored 8-bit form.
+  std::memset(s->Buffer.get(), m == 8 ? 0x80 : 0, static_cast<std::size_t>(s->BufferSize));
+  Integrity integrity;
+  std::size_t used = 0;
   for (int ch = 0; ch < nc;) {
-    std::uint8_t b[kKuvRecordHeadBytes];
-    if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
+    std::uint8_t* b = WorkRoom(s, used, kKuvRecordHeadBytes);
+    if (!ReadExactly(file, b, kKuvRecordHeadBytes)) return kEndOfFile;
     s->FilePos += kKuvRecordHeadBytes;
-    const RecordHead head = ParseHead(b);
+    const RecordHead head = ParseRecordHead(b);
     if (head.tag != kFrameCountTag && (head.tag < 0 || head.tag >= nc)) return kDataCorrupted;
     if (head.tag == kFrameCountTag && head.length != 4) return kDataCorrupted;
-    if (head.length > s->xBuffer1.size()) {
-      s->xBufferSize = head.length + 1000;
-      s->xBuffer1.resize(2 * static_cast<std::size_t>(s->xBufferSize));
-    }
-    std::uint8_t* payload = s->xBuffer1.data();
+    const std::uint8_t param = b[1];
+    std::uint8_t* payload = WorkRoom(s, used + kKuvRecordHeadBytes, head.length);
     if (!ReadExactly(file, payload, head.length)) return kEndOfFile;
     s->FilePos += head.length;
+    used += kKuvRecordHeadBytes + head.length;
 
     if (head.tag == kFrameCountTag) {
+      if (param != 0) *damaged = true;
       const OSErr err = SetFramesPerBlock(s, LoadBE32(payload));
       if (err) return err;
     } else if (head.g == 0) {
       if (head.length == 0) continue;
       if (head.length < 4) return kDataCorrupted;
+      if (head.length == kIntegrityPayloadBytes && !integrity.present) {
+        integrity.present = true;
+        integrity.payload = ParseIntegrityPayload(payload);
+        integrity.headClean = head.tag == 0 && param == 0;
+        integrity.framesBefore = s->FramesPerBlock;
+        integrity.coveredFrom = used;
+      }
       const OSErr err = SetFramesPerBlock(s, LoadLE32(payload));
       if (err) return err;
     } else {
-      TraceCoding(head.tag, head.g, head.t);
+      if (s->Coder.trace) s->Coder.trace(head.tag, head.g, head.t);
+      // Records come in channel order: one out of order, or a channel
+      // skipped, cannot come from a writer.
+      if (head.tag != ch) *damaged = true;
       std::uint8_t* channel = s->Buffer.get() + head.tag * (m / 8);
-      damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t,
-                          nc) != kNoErr;
+      *damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t,
+                           nc) != kNoErr;
       ch = head.tag + 1;
     }
   }
-  if (damaged) ++s->DamagedBlocks;
+  *damaged |= IntegrityFails(s, integrity, m, used);
   return kNoErr;
 }
 
@@ -120,7 +160,8 @@ OSErr ReadKUVBlock(SoundInfo* s) {
   const int m = precision <= 8 ? 8 : 16;
   const int loss = m - precision;
 
-  const OSErr err = ReadRecords(s, m);
+  bool damaged = false;
+  const OSErr err = ReadRecords(s, m, &damaged);
   if (err) {
     s->FramesRemaining = 0;
     return err;
@@ -136,8 +177,13 @@ OSErr ReadKUVBlock(SoundInfo* s) {
     LeftShift16(s->Buffer.get(), bytes, loss);
   }
   s->FramesInBuffer = s->FramesPerBlock;
+  // The blocks add up to the header's count and the last one ends where the
+  // block table starts: a block that overruns either was misread.
+  if (s->FramesInBuffer > s->FramesRemaining) damaged = true;
   s->FramesRemaining = std::max(s->FramesRemaining - s->FramesInBuffer, 0);
   s->FramesDone += s->FramesInBuffer;
+  if (s->FramesRemaining == 0 && s->Offset != 0 && s->FilePos != s->Offset) damaged = true;
+  if (damaged) ++s->DamagedBlocks;
   return kNoErr;
 }
 

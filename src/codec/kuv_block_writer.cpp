@@ -2,18 +2,27 @@
 // verification, records.
 #include <cstring>
 
+#include "codec/block_checksum.h"
 #include "codec/block_codec.h"
-#include "codec/coder_trace.h"
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
 #include "codec/kuv_parameter_search.h"
-#include "platform/run_flags.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
 #include "sound/sample_form.h"
 
 namespace vz {
+
+std::atomic<CodedRecordHook> gCodedRecordHook{nullptr};
+
 namespace {
+
+constexpr std::size_t kFrameCountRecordBytes = 8;
+
+void StoreFrameCountRecord(std::uint8_t* record, std::int32_t frames) {
+  StoreRecordHead({kFrameCountTag, 0, 0, 4}, record);
+  StoreBE32(record + kKuvRecordHeadBytes, static_cast<std::uint32_t>(frames));
+}
 
 // Bits dropped by an arithmetic shift right; from 8 bits on, 16-bit samples
 // are packed to one byte each and the block becomes 8-bit.
@@ -37,30 +46,25 @@ int DropPrecision(SoundInfo* s, int m, int loss) {
   return 8;
 }
 
-OSErr WriteFrameCount(SoundInfo* s) {
-  std::uint8_t record[8] = {0xFF, 0x00, 0x00, 0x04};
-  StoreBE32(record + 4, static_cast<std::uint32_t>(s->FramesInBuffer));
-  if (!WriteExactly(s->File.get(), record, sizeof record)) return kRecordWriteShort;
-  s->FramesPerBlock = s->FramesInBuffer;
-  s->FilePos += static_cast<std::int32_t>(sizeof record);
-  return kNoErr;
-}
-
-OSErr WriteChannel(SoundInfo* s, int ch, int m) {
+// Codes one channel into a record at `record` (head and payload) and
+// returns the record's bytes, or -1 when it cannot be stored.
+// A record that does not decode back to its samples sets *mismatch; it is
+// still written, as the rest of the file may be worth having.
+std::int32_t CodeChannel(SoundInfo* s, int ch, int m, std::uint8_t* record, std::size_t room,
+                         bool* mismatch) {
   const int nc = s->sd.numChannels;
   const std::uint8_t* channel = s->Buffer.get() + ch * (m / 8);
   const std::int32_t frames = s->FramesInBuffer;
+  const CoderBlockSettings& settings = s->Coder.block;
   const CodingChoice choice =
       SearchParameters({channel, frames, m, nc, s->Lastg[ch], s->Lastt[ch], s->ncheads,
-                        cpref.BestSpeed.load(std::memory_order_relaxed),
-                        cpref.RealTime.load(std::memory_order_relaxed)});
+                        settings.effort.BestSpeed, settings.effort.RealTime, settings.smallest});
   int g = choice.g;
   const int t = choice.t;
-  TraceCoding(ch, g, t);
+  if (s->Coder.trace) s->Coder.trace(ch, g, t);
 
-  std::uint8_t* record = s->xBuffer1.data();
   std::uint8_t* coded = record + kKuvRecordHeadBytes;
-  const std::size_t room = s->xBuffer1.size() - kKuvRecordHeadBytes;
+  room -= kKuvRecordHeadBytes;
   std::int32_t size = sDoKUV(channel, coded, room, frames, m, g, t, nc);
   // Incompressible: at g = m every value goes at full width.
   if (size > frames * m / 8) {
@@ -69,21 +73,17 @@ OSErr WriteChannel(SoundInfo* s, int ch, int m) {
   }
   s->Lastg[ch] = static_cast<std::int16_t>(g);
   s->Lastt[ch] = static_cast<std::int16_t>(t);
+  if (CodedRecordHook hook = gCodedRecordHook.load(std::memory_order_relaxed)) hook(coded, size);
 
-  if (gVerify.load(std::memory_order_relaxed) && !gPlayQueued.load(std::memory_order_relaxed) &&
+  if (settings.verify &&
       vUnDoKUV(coded, static_cast<std::size_t>(size), channel, frames, m, g, t, nc) != kNoErr) {
-    error(kBadCompressedRecord);
+    *mismatch = true;
   }
   // The length field holds 16 bits; a longer record would corrupt the file.
-  if (size > kKuvMaxRecordBytes) return kProgramBug;
+  if (size > kKuvMaxRecordBytes) return -1;
 
-  record[0] = static_cast<std::uint8_t>(ch);
-  record[1] = static_cast<std::uint8_t>(8 * g + t);
-  StoreBE16(record + 2, static_cast<std::uint16_t>(size));
-  const auto bytes = static_cast<std::size_t>(kKuvRecordHeadBytes + size);
-  if (!WriteExactly(s->File.get(), record, bytes)) return kRecordWriteShort;
-  s->FilePos += static_cast<std::int32_t>(bytes);
-  return kNoErr;
+  StoreRecordHead({static_cast<std::int8_t>(ch), g, t, static_cast<std::uint16_t>(size)}, record);
+  return kKuvRecordHeadBytes + size;
 }
 
 OSErr StartStream(SoundInfo* s) {
@@ -107,23 +107,44 @@ OSErr WriteKUVBlock(SoundInfo* s) {
   }
   int m = s->sd.sampleSize;
   const int nc = s->sd.numChannels;
-  const int loss = gKUVLOSS.load(std::memory_order_relaxed);
+  const int loss = s->Coder.loss;
   if (loss != 0) m = DropPrecision(s, m, loss);
-  if (s->FramesInBuffer != s->FramesPerBlock) {
-    const OSErr err = WriteFrameCount(s);
-    if (err) return err;
-  }
   if (m == 8) FixupAiffBit(s->Buffer.get(), s->FramesInBuffer * nc);
 
-  const std::size_t needed = kKuvRecordHeadBytes + KuvMaxCodedBytes(s->FramesInBuffer, m);
+  // The block is built whole in the work buffer, its channel records after
+  // room for the records that go before them, and written at once.
+  constexpr std::size_t kLead = kFrameCountRecordBytes + kIntegrityRecordBytes;
+  const std::size_t recordRoom = kKuvRecordHeadBytes + KuvMaxCodedBytes(s->FramesInBuffer, m);
+  const std::size_t needed = kLead + recordRoom * static_cast<std::size_t>(nc);
   if (s->xBuffer1.size() < needed) {
     s->xBuffer1.resize(needed);
     s->xBufferSize = static_cast<std::int32_t>((needed + 1) / 2);
   }
+  std::uint8_t* records = s->xBuffer1.data() + kLead;
+  std::size_t recordBytes = 0;
+  bool mismatch = false;
   for (int ch = 0; ch < nc; ++ch) {
-    const OSErr err = WriteChannel(s, ch, m);
-    if (err) return err;
+    const std::int32_t bytes = CodeChannel(s, ch, m, records + recordBytes, recordRoom, &mismatch);
+    if (bytes < 0) return kProgramBug;
+    recordBytes += static_cast<std::size_t>(bytes);
   }
+  std::uint8_t* start = records;
+  if (s->Coder.checksums) {
+    start -= kIntegrityRecordBytes;
+    const auto sampleBytes = static_cast<std::size_t>(s->FramesInBuffer) * nc * (m / 8);
+    StoreIntegrityRecord(start, static_cast<std::uint32_t>(s->FramesInBuffer),
+                         BlockChecksum(s->Buffer.get(), sampleBytes, records, recordBytes));
+  }
+  if (s->FramesInBuffer != s->FramesPerBlock) {
+    start -= kFrameCountRecordBytes;
+    StoreFrameCountRecord(start, s->FramesInBuffer);
+  }
+  const auto blockBytes = static_cast<std::size_t>(records + recordBytes - start);
+  if (s->FilePos + std::int64_t(blockBytes) > kMaxFileBytes) return kOutputTooLarge;
+  if (!WriteExactly(s->File.get(), start, blockBytes)) return kRecordWriteShort;
+  s->FramesPerBlock = s->FramesInBuffer;
+  s->FilePos += static_cast<std::int32_t>(blockBytes);
+  if (mismatch) ++s->DamagedBlocks;
   s->cheads.push_back(s->FilePos);
   s->ncheads = static_cast<std::int32_t>(s->cheads.size()) - 1;
   s->mcheads = static_cast<std::int32_t>(s->cheads.capacity());

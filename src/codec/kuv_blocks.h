@@ -15,8 +15,10 @@
 //   sets the frame count from its first four, little-endian.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "sound/byte_order.h"
 #include "sound/errors.h"
 #include "sound/sound_info.h"
 
@@ -25,12 +27,46 @@ namespace vz {
 inline constexpr std::int32_t kKuvRecordHeadBytes = 4;
 inline constexpr std::int32_t kKuvMaxRecordBytes = 65535;
 inline constexpr std::int32_t kKuvWorkBufferHalfBytes = 65000;
+inline constexpr std::int8_t kFrameCountTag = -1;
 
-// Drops gKUVLOSS bits, searches and codes each channel, writes the block.
-// Changes the samples in Buffer in place.
+// A record head's fields, as the writer stores them and the reader takes
+// them back.
+struct RecordHead {
+  std::int8_t tag;
+  int g, t;  // g = 0 in a frame-count or control record
+  std::uint16_t length;
+};
+
+inline void StoreRecordHead(const RecordHead& h, std::uint8_t* b) {
+  b[0] = static_cast<std::uint8_t>(h.tag);
+  b[1] = static_cast<std::uint8_t>(8 * h.g + h.t);
+  StoreBE16(b + 2, h.length);
+}
+
+inline RecordHead ParseRecordHead(const std::uint8_t* b) {
+  const auto param = static_cast<std::int8_t>(b[1]);
+  RecordHead h{static_cast<std::int8_t>(b[0]), param >> 3, param & 7, LoadBE16(b + 2)};
+  if (h.g == -16) h.g = 16;
+  return h;
+}
+
+// Drops the stream's loss bits, searches and codes each channel, writes the
+// block, with its integrity record first when the stream asks for checksums,
+// all as the stream's Coder settings say. Changes the samples in Buffer in
+// place. A block whose records do not decode back to its samples is written
+// and counted in DamagedBlocks.
 OSErr WriteKUVBlock(SoundInfo* s);
 
-// Reads and decodes one block into Buffer in the internal sample form.
+// Seen by each channel's coded bytes before they are verified, so a test
+// can play a faulty coder; null in every real run.
+using CodedRecordHook = void (*)(std::uint8_t* coded, std::int32_t bytes);
+extern std::atomic<CodedRecordHook> gCodedRecordHook;
+
+// Reads and decodes one block into Buffer in the internal sample form,
+// calling the stream's trace, if any, with each channel's parameters. A
+// block that fails its checks is delivered with what could be decoded (a
+// channel without a record is silent) and counted in DamagedBlocks; one
+// whose integrity record matched is counted in CheckedBlocks.
 OSErr ReadKUVBlock(SoundInfo* s);
 
 // Shift each sample left by Loss bits, keeping 8 or 16 bits.

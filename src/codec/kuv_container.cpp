@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "codec/block_codec.h"
-#include "platform/run_flags.h"
 #include "sound/aiff.h"
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
@@ -21,7 +20,7 @@ constexpr int kTableFloorLast = 9;
 constexpr int kTableGiveUpBytes = 20;
 
 void BuildHeader(const SoundInfo& s, std::uint8_t* h) {
-  const auto loss = gKUVLOSS.load(std::memory_order_relaxed);
+  const auto loss = s.Coder.loss;
   std::memcpy(h, "FORM", 4);
   StoreBE32(h + 4, static_cast<std::uint32_t>(s.FileSize - 8));
   std::memcpy(h + 8, "kuvACOMM", 8);
@@ -81,10 +80,9 @@ OSErr FinishFile(SoundInfo* s) {
   table[0] = static_cast<std::uint8_t>(-g);
   const std::int32_t coded =
       sDoKUV(s->cheads.data(), table.data() + 1, table.size() - 1, values, 32, -g, 1, 1);
-  if (gVerify.load(std::memory_order_relaxed) && !gPlayQueued.load(std::memory_order_relaxed) &&
-      vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded), s->cheads.data(), values, 32, -g,
-               1, 1) != kNoErr) {
-    error(kBadCompressedRecord);
+  if (s->Coder.block.verify && vUnDoKUV(table.data() + 1, static_cast<std::size_t>(coded),
+                                        s->cheads.data(), values, 32, -g, 1, 1) != kNoErr) {
+    ++s->DamagedBlocks;  // the table is the file's last block, in a sense
   }
   if (!SeekTo(s->File.get(), s->FilePos) ||
       !WriteExactly(s->File.get(), table.data(), static_cast<std::size_t>(coded) + 1)) {
@@ -144,6 +142,23 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->ncheads = 0;
   s->DamagedBlocks = 0;
   return SeekTo(file, s->FilePos) ? kNoErr : kPositionError;
+}
+
+OSErr ReadKUVBlockTable(SoundInfo* s, std::int32_t count, std::vector<std::int32_t>* positions) {
+  std::FILE* file = s->File.get();
+  const std::int64_t resume = Tell(file);
+  const std::int64_t tableBytes = std::int64_t{s->FileSize} - s->Offset;
+  if (s->Offset < kKuvHeaderBytes || tableBytes < 1 || count < 1) return kDataCorrupted;
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
+  const bool read = SeekTo(file, s->Offset) && ReadExactly(file, table.data(), table.size());
+  if (!SeekTo(file, resume) || !read) return kEndOfFile;
+  const int g = -static_cast<std::int8_t>(table[0]);
+  if (g < kTableFloorFirst || g > kTableFloorLast) return kDataCorrupted;
+  positions->assign(static_cast<std::size_t>(count), 0);
+  return sUnDoKUV(table.data() + 1, table.size() - 1, positions->data(), count, 32, -g, 1, 1) ==
+                 kNoErr
+             ? kNoErr
+             : kDataCorrupted;
 }
 
 }  // namespace vz

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sound/errors.h"
 #include "sound/sound_info.h"
@@ -45,5 +46,10 @@ OSErr WriteKUVHeader(SoundInfo* s);
 
 // Validates a KUV file and leaves it positioned at the first record.
 OSErr ReadKUVHeader(SoundInfo* s);
+
+// Decodes `count` positions from the block table of a stream whose header
+// has been read (Offset); the file's position is left where it was. 674
+// when the file has no table or it does not decode.
+OSErr ReadKUVBlockTable(SoundInfo* s, std::int32_t count, std::vector<std::int32_t>* positions);
 
 }  // namespace vz

@@ -3,6 +3,9 @@
 // exactly those the size-only encoder would give.
 #include "codec/kuv_parameter_search.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "codec/block_codec.h"
 
 namespace vz {
@@ -11,6 +14,7 @@ namespace {
 constexpr std::int32_t kNoSize = 0x7FFFFFFF;
 constexpr std::int32_t kTinyBytes = 10;    // a channel this small ends the search
 constexpr std::int32_t kGiveUpBytes = 20;  // with BestSpeed clear, worse by more stops it
+constexpr int kMinT = 1;
 constexpr int kMaxT = 7;
 // The parameter byte holds g in five signed bits; the reader takes -16 as 16.
 constexpr int kStoredFirstOrderMax = 16;
@@ -33,7 +37,7 @@ Range StartingRange(const SearchInput& in) {
   }
   if (r.g < 1 || r.g > in.m) r.g = 1;
   if (r.te > kMaxT) r.te = kMaxT;
-  if (r.ts < 1) r.ts = 1;
+  if (r.ts < kMinT) r.ts = kMinT;
   return r;
 }
 
@@ -62,9 +66,55 @@ bool StopsSearch(const SearchInput& in, std::int32_t bytes, std::int32_t best) {
   return in.BestSpeed != 0 || bytes > best + kGiveUpBytes;
 }
 
+// A record drops the trailing zero bytes of its code, which the trial sizes
+// count: the last zero code words (at most rtrig of at most m + 1 bits), the
+// zero low bits of the value before them and the fill bits. Any choice whose
+// trial is within this of the best may still give the shortest record.
+int MaxTrailingZeroBytes(int m) {
+  return (rtrig * (m + 1) + (m + 1) + 7) / 8 + 1;
+}
+
+struct Candidate {
+  CodingChoice choice;
+  std::int32_t trialBytes;
+};
+
+CodingChoice SmallestRecord(const SearchInput& in) {
+  std::vector<Candidate> candidates;
+  TrialCoder trial;
+  for (const bool second : {false, true}) {
+    trial.Reset(in.channel, in.frames, in.m, second, in.nc);
+    const int lastFloor = second ? std::min(in.m, kStoredFirstOrderMax - 1) : in.m;
+    for (int floor = 1; floor <= lastFloor; ++floor) {
+      for (int t = kMinT; t <= kMaxT; ++t) {
+        candidates.push_back({{second ? -floor : floor, t}, trial.Measure(floor, t)});
+      }
+    }
+  }
+  std::int32_t bestTrial = candidates.front().trialBytes;
+  for (const Candidate& c : candidates) bestTrial = std::min(bestTrial, c.trialBytes);
+
+  // Only the few candidates near the best are coded for real. Ties keep the
+  // first: first order before second, smaller floors and t first.
+  std::vector<std::uint8_t> coded(KuvMaxCodedBytes(in.frames, in.m));
+  CodingChoice best = candidates.front().choice;
+  std::int32_t bestBytes = kNoSize;
+  for (const Candidate& c : candidates) {
+    if (c.trialBytes > bestTrial + MaxTrailingZeroBytes(in.m)) continue;
+    const std::int32_t bytes = sDoKUV(in.channel, coded.data(), coded.size(), in.frames, in.m,
+                                      c.choice.g, c.choice.t, in.nc);
+    if (bytes < bestBytes) {
+      best = c.choice;
+      bestBytes = bytes;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 CodingChoice SearchParameters(const SearchInput& in) {
+  if (in.smallest) return SmallestRecord(in);
   const Range r = StartingRange(in);
   TrialCoder trial;
   trial.Reset(in.channel, r.testFrames, in.m, false, in.nc);

@@ -7,6 +7,10 @@
 //                 first worse result
 //   neither       the whole block, wider ranges on every block, and a result
 //                 must be more than 20 bytes worse to stop the search
+// Smallest: every first-order g from 1 to m, every second-order floor the
+// parameter byte can hold, each with every t from 1 to 7, over the whole
+// block; the choice gives the fewest record bytes, whatever the previous
+// block chose.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@ struct SearchInput {
   int lastG, lastT;  // this channel's choice in the previous block (0, 0 at first)
   std::int32_t blocksWritten;
   int BestSpeed, RealTime;
+  bool smallest;
 };
 
 struct CodingChoice {

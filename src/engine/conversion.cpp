@@ -32,33 +32,57 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
   // Sizes count what this output has written, so a header written before
   // or without any block tells the truth.
   out->FileSize = out->FilePos = 0;
-  out->FramesDone = 0;
+  out->FramesDone = out->FramesInSound = 0;
+  out->DamagedBlocks = 0;
 }
 
 bool Cancelled(const ConversionRequest& request) {
   return request.cancel && request.cancel->load(std::memory_order_relaxed) != 0;
 }
 
+double SecondsAt(const SoundInfo& s, std::int32_t frame) {
+  return s.FramesPerSecond > 0 ? frame / s.FramesPerSecond : 0;
+}
+
+// Notes the first block found damaged, on either side.
+void NoteDamage(const SoundInfo& s, std::int32_t blockStart, std::int32_t* seen,
+                ConversionResult* result) {
+  if (s.DamagedBlocks == *seen) return;
+  result->damagedBlocks += s.DamagedBlocks - *seen;
+  *seen = s.DamagedBlocks;
+  if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(s, blockStart);
+}
+
 // The block loop. A read that ends early still hands over the frames it got:
 // they are written before the code is returned.
 OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
-                 ConversionObserver* observer, bool* aborted) {
+                 ConversionObserver* observer, ConversionResult* result) {
+  std::int32_t inDamage = 0, outDamage = 0;
   while (in->FramesRemaining != 0) {
+    observer->BeforeBlock(&out->Coder.block);
+    in->Coder.block = out->Coder.block;
+    const std::int32_t blockStart = in->FramesDone;
     const OSErr readErr = ReadBlock(in);
+    NoteDamage(*in, blockStart, &inDamage, result);
     out->FramesInBuffer = in->FramesInBuffer;
     if (out->FramesInBuffer > 0) {
       observer->BlockRead(*in);
       const OSErr writeErr = WriteBlock(out);
+      NoteDamage(*out, blockStart, &outDamage, result);
       if (writeErr) return writeErr;
     }
-    if (readErr) return readErr;
+    if (readErr) {
+      if (result->firstDamageSeconds < 0)
+        result->firstDamageSeconds = SecondsAt(*in, in->FramesDone);
+      return readErr;
+    }
     observer->BlockWritten(*in, *out);
     if (Cancelled(request)) {
-      *aborted = true;
+      result->aborted = true;
       return kNoErr;
     }
   }
-  return kNoErr;
+  return result->damagedBlocks > 0 ? kBadCompressedRecord : kNoErr;
 }
 
 OSErr CloseOutput(SoundInfo* out) {
@@ -83,6 +107,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   SoundInfo in, out;
   in.FilePath = request.input;
   ParseFilePath(&in);
+  in.Coder = {0, request.coder, request.trace};
   result.err = ReadHeader(&in);
   if (result.err) return result;
   GetSInfoStr(&in);
@@ -112,15 +137,16 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
 
   out.FileType = TypeForOutputName(wanted, out.FileType);
   out.sd.sampleCount = out.oFramesPerBlock = out.FramesPerBlock;
+  out.Coder.checksums = request.blockChecksums;
   const std::int16_t loss = LossForPrecision(request.precisionBits, out.sd.sampleSize);
-  gKUVLOSS.store(loss, std::memory_order_relaxed);
+  out.Coder.loss = loss;
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - loss);
   GetSInfoStr(&out);
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + loss);
 
   gConvertingNow.store(1, std::memory_order_relaxed);
   observer->Started(in, out);
-  result.err = CopyBlocks(request, &in, &out, observer, &result.aborted);
+  result.err = CopyBlocks(request, &in, &out, observer, &result);
   // Also after an error or an abort, so what was written is well formed.
   const OSErr headerErr = WriteHeader(&out);
   const OSErr closeErr = CloseOutput(&out);

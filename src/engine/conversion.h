@@ -25,8 +25,16 @@ struct ConversionRequest {
   std::string output;
   std::string outputDir;  // empty: beside the input
   bool replaceExisting = false;
-  std::int16_t precisionBits = 16;           // at least two bits are always kept
+  std::int16_t precisionBits = 16;  // at least two bits are always kept
+  // A KUV output carries an integrity record in every block; without them
+  // it is exactly the plain format.
+  bool blockChecksums = true;
   const std::atomic<int>* cancel = nullptr;  // polled after every block
+  // The KUV coder's effort and verification for the first block; the
+  // observer may change them before every block.
+  CoderBlockSettings coder;
+  // Given each channel's (g, t) as KUV blocks are written or read.
+  CoderTrace trace;
 };
 
 // Hooks for the host: all optional, all called on the converting thread.
@@ -36,7 +44,11 @@ class ConversionObserver {
   // May change the wanted output and whether it replaces an existing file
   // (the save dialog); a non-zero code skips the file (-1: cancelled).
   virtual OSErr ConfirmOutput(std::string* /*path*/, bool* /*replace*/) { return kNoErr; }
+  // out.Coder.loss is the precision drop chosen for this file.
   virtual void Started(const SoundInfo& /*in*/, const SoundInfo& /*out*/) {}
+  // Before every block: the window's worker copies the S slider and the
+  // Verify switch here, so a change takes effect at the next block.
+  virtual void BeforeBlock(CoderBlockSettings* /*settings*/) {}
   // A block as read, before the coder changes it in place (the monitor).
   virtual void BlockRead(const SoundInfo& /*in*/) {}
   virtual void BlockWritten(const SoundInfo& /*in*/, const SoundInfo& /*out*/) {}
@@ -53,6 +65,11 @@ struct ConversionResult {
   std::int32_t outputBytes = 0;
   std::int32_t frames = 0;
   double seconds = 0;  // of sound
+  // Blocks of the input that failed their checks, and blocks of the output
+  // that did not decode back to what was coded; either ends the file with
+  // 676 once everything readable has been written.
+  std::int32_t damagedBlocks = 0;
+  double firstDamageSeconds = -1;  // where the first damaged block starts
 };
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer);

@@ -3,6 +3,7 @@
 // while nothing plays, and reporting each failed file once.
 #include <string>
 
+#include "engine/coder_trace.h"
 #include "engine/conversion.h"
 #include "engine/file_queues.h"
 #include "engine/info_panel.h"
@@ -16,7 +17,20 @@
 namespace vz {
 namespace {
 
-bool Flag(const std::atomic<int>& flag) { return flag.load(std::memory_order_relaxed) != 0; }
+bool Flag(const std::atomic<int>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0;
+}
+
+// The S slider's effort and the Verify switch, as they are now. A written
+// block is decoded again to check it only while nothing waits to be played,
+// so the check never delays a playback.
+CoderBlockSettings CoderFromFlags() {
+  CoderBlockSettings settings;
+  settings.effort = {cpref.BestSpeed.load(std::memory_order_relaxed),
+                     cpref.RealTime.load(std::memory_order_relaxed)};
+  settings.verify = Flag(gVerify) && FirstPlay() == nullptr;
+  return settings;
+}
 
 void SetText(ControlId id, const std::string& text) {
   if (const auto window = GetWindowServices()) window->SetControlText(id, text);
@@ -53,6 +67,8 @@ class WorkerObserver : public ConversionObserver {
     ShowConverting(in, out);
     if (!Flag(gPlayingNow)) DrawFileInfo();
   }
+
+  void BeforeBlock(CoderBlockSettings* settings) override { *settings = CoderFromFlags(); }
 
   void BlockRead(const SoundInfo& in) override {
     // While a file plays, the device and the panel are the playback's.
@@ -109,6 +125,8 @@ void kuvconvert() {
     request.outputDir = OutputFolder();
     request.precisionBits = cpref.kuvprec.load(std::memory_order_relaxed);
     request.cancel = &gCancelComp;
+    request.coder = CoderFromFlags();
+    request.trace = TraceCoding;
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
     if (!Flag(gPlayingNow)) DeQSound();

@@ -44,11 +44,15 @@ Shown ShownOf(const SoundInfo& s, std::string label) {
   return {s.fname, s.sinfo, s.ssize, std::move(label), std::string()};
 }
 
-bool Flag(const std::atomic<int>& flag) { return flag.load(std::memory_order_relaxed) != 0; }
+bool Flag(const std::atomic<int>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0;
+}
 
 }  // namespace
 
-std::string PlayLabel(std::int8_t type) { return std::string("[") + TypeName(type) + " File]"; }
+std::string PlayLabel(std::int8_t type) {
+  return std::string("[") + TypeName(type) + " File]";
+}
 
 std::string ConvertLabel(std::int8_t inType, std::int8_t outType) {
   return std::string("[") + TypeName(inType) + "->" + TypeName(outType) + "]";

@@ -16,7 +16,9 @@
 namespace vz {
 namespace {
 
-bool Flag(const std::atomic<int>& flag) { return flag.load(std::memory_order_relaxed) != 0; }
+bool Flag(const std::atomic<int>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0;
+}
 
 void SetText(ControlId id, const std::string& text) {
   if (const auto window = GetWindowServices()) window->SetControlText(id, text);

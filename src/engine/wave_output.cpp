@@ -68,7 +68,9 @@ void WaitUntil(Done done) {
   while (!done()) r.changed.wait_for(lock, std::chrono::milliseconds(5));
 }
 
-bool Flag(const std::atomic<int>& flag) { return flag.load(std::memory_order_relaxed) != 0; }
+bool Flag(const std::atomic<int>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0;
+}
 
 void NoticeFromDevice(std::uint32_t generation) {
   if (const auto window = GetWindowServices()) {
@@ -99,8 +101,8 @@ OSErr OpenLocked(Ring& r, Owner owner, const AudioFormat& format, std::int32_t b
   SetGeneration(0);
   auto device = GetAudioOutput();
   const std::uint32_t generation = r.nextGeneration++;
-  const OSErr err = device ? device->Open(format, generation, NoticeFromDevice)
-                           : OSErr(kBadSystemParameter);
+  const OSErr err =
+      device ? device->Open(format, generation, NoticeFromDevice) : OSErr(kBadSystemParameter);
   if (err) {
     CloseLocked(r);
     return err;
@@ -146,7 +148,9 @@ void WriteLocked(Ring& r, const SoundInfo& s, int lossBits) {
   r.who = (r.who + 1) % kRingBuffers;
 }
 
-bool BufferFree() { return SoundsInBuffer.load() <= kRingBuffers - 1; }
+bool BufferFree() {
+  return SoundsInBuffer.load() <= kRingBuffers - 1;
+}
 
 }  // namespace
 
@@ -174,7 +178,7 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
   }
   // Cancelled with every buffer still out: the one in turn may be playing.
   if (!BufferFree()) return kNoErr;
-  WriteLocked(r, in, gKUVLOSS.load(std::memory_order_relaxed));
+  WriteLocked(r, in, out.Coder.loss);
   return kNoErr;
 }
 

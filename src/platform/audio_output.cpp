@@ -15,8 +15,12 @@ std::atomic<std::shared_ptr<AudioOutput>>& Installed() {
 
 }  // namespace
 
-void InstallAudioOutput(std::shared_ptr<AudioOutput> output) { Installed().store(std::move(output)); }
+void InstallAudioOutput(std::shared_ptr<AudioOutput> output) {
+  Installed().store(std::move(output));
+}
 
-std::shared_ptr<AudioOutput> GetAudioOutput() { return Installed().load(); }
+std::shared_ptr<AudioOutput> GetAudioOutput() {
+  return Installed().load();
+}
 
 }  // namespace vz

@@ -35,7 +35,7 @@ class AudioOutput {
   // `generation`. Returns 0, kAudioDeviceBusy, kAudioBadParameter or
   // another positive device code.
   virtual std::int16_t Open(const AudioFormat& format, std::uint32_t generation,
-                     AudioDoneNotice notice) = 0;
+                            AudioDoneNotice notice) = 0;
   // Queues `bytes` bytes at `data` for playing after what is queued.
   virtual void Write(const std::uint8_t* data, std::int32_t bytes) = 0;
   // Stops at once and hands back every queued buffer, each with its notice.

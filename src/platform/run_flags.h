@@ -68,12 +68,5 @@ inline std::atomic<std::int16_t> TotalNumOfFiles{0};
 inline std::atomic<std::int16_t> SoundsInBuffer{0};
 inline std::atomic<int> gPlayingNow{0};
 inline std::atomic<int> gConvertingNow{0};
-// True while files wait in the play queue; the KUV writer verifies only when
-// nothing is queued for playback.
-inline std::atomic<bool> gPlayQueued{false};
-
-// Low-order bits dropped from every sample of the current conversion: set
-// once per file by the conversion, read by the KUV writer and the monitor.
-inline std::atomic<std::int16_t> gKUVLOSS{0};
 
 }  // namespace vz

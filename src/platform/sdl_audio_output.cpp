@@ -126,7 +126,8 @@ class SdlAudioOutput : public AudioOutput {
  private:
   std::int16_t Failed(std::int16_t code) {
     const char* driver = SDL_GetCurrentAudioDriver();
-    lastError_ = std::string(SDL_GetError()) + " (SDL audio driver: " + (driver ? driver : "none") + ")";
+    lastError_ =
+        std::string(SDL_GetError()) + " (SDL audio driver: " + (driver ? driver : "none") + ")";
     return code;
   }
 
@@ -189,7 +190,8 @@ class SdlAudioOutput : public AudioOutput {
     for (int i = 0; i + 1 < n; i += 2) {
       const std::uint32_t gain = ((i / 2) % channels) % 2 ? right : left;
       const auto sample = static_cast<std::int16_t>(from[i] | (from[i + 1] << 8));
-      const auto scaled = static_cast<std::int16_t>(std::int32_t(sample) * std::int32_t(gain) / 65535);
+      const auto scaled =
+          static_cast<std::int16_t>(std::int32_t(sample) * std::int32_t(gain) / 65535);
       to[i] = static_cast<std::uint8_t>(scaled);
       to[i + 1] = static_cast<std::uint8_t>(scaled >> 8);
     }
@@ -209,6 +211,8 @@ class SdlAudioOutput : public AudioOutput {
 
 }  // namespace
 
-std::shared_ptr<AudioOutput> MakeSdlAudioOutput() { return std::make_shared<SdlAudioOutput>(); }
+std::shared_ptr<AudioOutput> MakeSdlAudioOutput() {
+  return std::make_shared<SdlAudioOutput>();
+}
 
 }  // namespace vz

@@ -28,6 +28,7 @@ constexpr CodeMessage kMessages[] = {
     {kDataCorrupted, "Data File is corrupted"},
     {kTypeMismatchesExtension, "File type does not match Extension"},
     {kBadCompressedRecord, "Compressed record improperly coded"},
+    {kOutputTooLarge, "Output would pass 2 GiB, the most a file can hold"},
     {kOutOfDiskSpace, "Out of disk space"},
 };
 

@@ -34,6 +34,7 @@ inline constexpr OSErr kUnknownFileType = 673;
 inline constexpr OSErr kDataCorrupted = 674;
 inline constexpr OSErr kTypeMismatchesExtension = 675;
 inline constexpr OSErr kBadCompressedRecord = 676;
+inline constexpr OSErr kOutputTooLarge = 677;  // the 32-bit sizes of the output would overflow
 inline constexpr OSErr kOutOfDiskSpace = 678;
 inline constexpr OSErr kAIFCRefused = 682;
 

@@ -4,7 +4,12 @@
 namespace vz {
 
 SharedFile OpenFile(const std::string& path, const char* mode) {
-  return SharedFile(std::fopen(path.c_str(), mode), FileCloser{});
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (!file) return nullptr;
+  // Whole blocks pass in one system call instead of several.
+  FileCloser closer{std::shared_ptr<char[]>(new char[kStreamBufferBytes])};
+  std::setvbuf(file, closer.buffer.get(), _IOFBF, kStreamBufferBytes);
+  return SharedFile(file, closer);
 }
 
 bool ReadExactly(std::FILE* file, void* into, std::size_t bytes) {

@@ -14,6 +14,8 @@ namespace vz {
 // Files are limited to what the descriptor's signed 32-bit sizes can hold.
 inline constexpr std::int64_t kMaxFileBytes = INT32_MAX;
 
+inline constexpr std::size_t kStreamBufferBytes = 64 * 1024;
+
 SharedFile OpenFile(const std::string& path, const char* mode);
 
 // True when all `bytes` were read.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/coder_settings.h"
+
 namespace vz {
 
 static_assert(std::endian::native == std::endian::little,
@@ -36,8 +38,10 @@ struct SCD {
   std::int32_t reserved = 0;
 };
 
-// Closes the stream when the last descriptor sharing it lets go.
+// Closes the stream when the last descriptor sharing it lets go, then frees
+// the stream's buffer, if it was given one.
 struct FileCloser {
+  std::shared_ptr<char[]> buffer;
   void operator()(std::FILE* file) const {
     if (file) std::fclose(file);
   }
@@ -94,9 +98,15 @@ struct SoundInfo {
   // Input: the file position just past the sound data. Block readers stop
   // there, so chunks that follow the data are never delivered as samples.
   std::int64_t DataEnd = 0;
-  // KUV input: blocks whose records could not have come from the writer;
-  // their damaged channels are muted.
+  // KUV input: blocks that failed a check (records that could not have come
+  // from the writer, a checksum that does not match); channels without a
+  // record are muted. KUV output: blocks whose records did not decode back
+  // to their samples.
   std::int32_t DamagedBlocks = 0;
+  // KUV input: blocks whose integrity record matched.
+  std::int32_t CheckedBlocks = 0;
+  // KUV: the precision drop, effort, verification and trace of this stream.
+  CoderSettings Coder;
 };
 
 }  // namespace vz

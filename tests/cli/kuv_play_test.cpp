@@ -65,8 +65,9 @@ void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int p
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + std::ptrdiff_t(start)));
   EXPECT_TRUE(silent(heard.begin() + std::ptrdiff_t(start + expected.size()), heard.end()));
   const bool kuv = file.ends_with(".kuv");
-  EXPECT_NE(run.err.find(kuv ? "[kuv File]" : decoded.info.FileType == kTypeWAV ? "[wav File]"
-                                                                                : "[aif File]"),
+  EXPECT_NE(run.err.find(kuv                                 ? "[kuv File]"
+                         : decoded.info.FileType == kTypeWAV ? "[wav File]"
+                                                             : "[aif File]"),
             std::string::npos)
       << run.err;
 }
@@ -106,7 +107,8 @@ TEST(KuvPlayTest, AFileThatCannotBePlayedIsNamedAndTheOthersStillPlay) {
   dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(800, 1)));
   const test::ToolRun run = test::Kuv(dir, "play missing.wav song.wav", DiskDriver(dir));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("missing.wav: Sorry, error # -43 occurred."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("missing.wav: Sorry, error # -43 occurred."), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("song"), std::string::npos);
   EXPECT_GE(test::ReadFileBytes(dir.Path("heard.raw")).size(), 1600u);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sound/byte_order.h"
 #include "support/conversion_helpers.h"
 #include "support/signals.h"
 #include "support/tool_run.h"
@@ -21,14 +22,47 @@ Bytes Song() {
   return test::SimpleWav(2, 44100, 16, test::Tones16(9000, 2));
 }
 
-TEST(KuvToolTest, HelpAndVersion) {
+TEST(KuvToolTest, HelpVersionAndUsageErrors) {
   test::TempDir dir;
-  const ToolRun help = Kuv(dir, "--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("convert FILE"), std::string::npos);
-  EXPECT_EQ(Kuv(dir, "--version").status, 0);
-  EXPECT_EQ(Kuv(dir, "frobnicate").status, 2);
-  EXPECT_EQ(Kuv(dir, "convert -p 1 x.wav").status, 2);
+  const struct {
+    const char* args;
+    int status;
+    const char* onStdout;  // a piece of what is printed there
+  } cases[] = {
+      {"--help", 0, "convert"},
+      {"help", 0, "convert"},
+      {"help convert", 0, "--precision"},
+      {"convert --help", 0, "--no-checksum"},
+      {"--version", 0, "vezazi"},
+      {"", 2, "convert"},
+      {"frobnicate", 2, ""},
+      {"help frobnicate", 2, ""},
+      {"convert -p 1 x.wav", 2, ""},
+      {"convert --precision=17 x.wav", 2, ""},
+      {"convert -e quickest x.wav", 2, ""},
+      {"convert --bogus x.wav", 2, ""},
+      {"convert", 2, ""},
+      {"convert -o one.kuv a.wav b.wav", 2, ""},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Kuv(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_NE(run.out.find(c.onStdout), std::string::npos) << c.args;
+  }
+}
+
+TEST(KuvToolTest, OptionsTakeEveryUsualSpelling) {
+  test::TempDir dir;
+  dir.Write("-dash.wav", Song());
+  for (const char* args :
+       {"convert -p12 -o a.kuv -- -dash.wav", "convert --precision=12 --output=b.kuv -- -dash.wav",
+        "convert -fp12 -o c.kuv -- -dash.wav"}) {
+    EXPECT_EQ(Kuv(dir, args).status, 0) << args;
+  }
+  const Bytes a = test::ReadFileBytes(dir.Path("a.kuv"));
+  EXPECT_EQ(LoadBE16(&a[26]), 12);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("b.kuv")), a);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("c.kuv")), a);
 }
 
 TEST(KuvToolTest, InfoPrintsThePanelLinesAndGoesOnAfterAFailure) {
@@ -37,7 +71,12 @@ TEST(KuvToolTest, InfoPrintsThePanelLinesAndGoesOnAfterAFailure) {
   dir.Write("junk.wav", Bytes(120, 'j'));
   const ToolRun run = Kuv(dir, "info junk.wav take.one.wav");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "take.one\n16 bit 44.1 KHz Stereo\n0.20 Sec, 36.0 KB\nwav, 9000 frames\n");
+  EXPECT_EQ(run.out,
+            "take.one\n16 bit 44.1 KHz Stereo\n0.20 Sec, 36.0 KB\nwav, 9000 frames\n"
+            "type=wav channels=2 rate=44100 bits=16 frames=9000 seconds=0.204082 bytes=36044\n");
+  EXPECT_EQ(Kuv(dir, "info --json take.one.wav").out,
+            "{\"file\": \"take.one.wav\", \"type\": \"wav\", \"channels\": 2, \"rate\": 44100, "
+            "\"bits\": 16, \"frames\": 9000, \"seconds\": 0.204082, \"bytes\": 36044}\n");
   EXPECT_EQ(run.err, "junk.wav: Sorry, error # 673 occurred. Unknown file type\n");
 }
 
@@ -58,12 +97,32 @@ TEST(KuvToolTest, DefaultEffortMatchesAFreshlyStartedWindow) {
   test::TempDir dir;
   const std::string song = dir.Write("song.wav", Song());
   ASSERT_EQ(Kuv(dir, "convert -o tool.kuv song.wav").status, 0);
-  ASSERT_EQ(test::Convert(song, dir.Path("library.kuv"), 16, kStartingEffort).err, 0);
+  ASSERT_EQ(test::Convert(song, dir.Path("library.kuv")).err, 0);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("tool.kuv")),
             test::ReadFileBytes(dir.Path("library.kuv")));
-  for (const char* effort : {"fast", "middle", "best"}) {
-    EXPECT_EQ(Kuv(dir, std::string("convert -e ") + effort + " -d out song.wav").status, 0);
+}
+
+TEST(KuvToolTest, EffortNamesGiveTheirSettings) {
+  test::TempDir dir;
+  const std::string song = dir.Write("song.wav", Song());
+  const struct {
+    const char* name;
+    CoderBlockSettings coder;
+  } cases[] = {
+      {"fastest", {EffortForSPosition(2)}}, {"M", {EffortForSPosition(2)}},
+      {"fast", {EffortForSPosition(1)}},    {"H", {EffortForSPosition(1)}},
+      {"default", {kStartingEffort}},       {"small", {EffortForSPosition(3)}},
+      {"S", {EffortForSPosition(3)}},       {"smallest", {kStartingEffort, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Kuv(dir, std::string("convert -f -o tool.kuv -e ") + c.name + " song.wav").status, 0);
+    ASSERT_EQ(test::Convert(song, dir.Path("library.kuv"), 16, c.coder, true).err, 0);
+    EXPECT_EQ(test::ReadFileBytes(dir.Path("tool.kuv")),
+              test::ReadFileBytes(dir.Path("library.kuv")));
   }
+  EXPECT_EQ(Kuv(dir, "convert -e best song.wav").status, 2);
+  EXPECT_EQ(Kuv(dir, "test tool.kuv").status, 0);  // the smallest records read as any others
 }
 
 TEST(KuvToolTest, SeveralFilesEndWithASummaryAndTestFindsDamage) {
@@ -72,7 +131,8 @@ TEST(KuvToolTest, SeveralFilesEndWithASummaryAndTestFindsDamage) {
   dir.Write("b.wav", Bytes(150, 'b'));
   const ToolRun run = Kuv(dir, "convert a.wav b.wav");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("converted 1, failed 1"), std::string::npos);
+  EXPECT_NE(run.err.find("converted 1, failed 1"), std::string::npos);
+  EXPECT_EQ(run.out, "");  // per-file lines go with the errors, as flac's do
 
   EXPECT_EQ(Kuv(dir, "test a.kuv").status, 0);
   EXPECT_EQ(Kuv(dir, "convert -o back.wav a.kuv").status, 0);

@@ -2,6 +2,7 @@
 // samples, the precision drop and its restoration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -26,7 +27,7 @@ std::string MakeInput(const test::TempDir& dir) {
 
 TEST(KuvFileTest, LayoutOfAFinishedFile) {
   test::TempDir dir;
-  const auto result = test::Convert(MakeInput(dir), dir.Path("out.kuv"));
+  const auto result = test::ConvertPlain(MakeInput(dir), dir.Path("out.kuv"));
   ASSERT_EQ(result.err, 0);
   const Bytes f = test::ReadFileBytes(dir.Path("out.kuv"));
   const std::uint32_t tableAt = LoadBE32(&f[46]);
@@ -70,7 +71,7 @@ TEST(KuvFileTest, FixedSamplesGiveTheSameBytesAtEveryEffortAndPrecision) {
     for (int precision : {16, 12, 8, 6, 2}) {
       test::TempDir dir;
       const auto result =
-          test::Convert(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.effort);
+          test::ConvertPlain(MakeInput(dir), dir.Path("out.kuv"), std::int16_t(precision), e.coder);
       ASSERT_EQ(result.err, 0);
       const std::uint64_t hash = test::Fnv1a(test::ReadFileBytes(dir.Path("out.kuv")));
       bool found = false;
@@ -137,6 +138,48 @@ TEST(KuvFileTest, SixBitsOrFewerAreSmoothedWithoutWrapAround) {
     if (k > 0) left = (left + l) >> 1, right = (right + -128) >> 1;
     ASSERT_EQ(std::int8_t(r.samples[2 * k]), k ? left : l) << k;
     ASSERT_EQ(std::int8_t(r.samples[2 * k + 1]), right) << k;
+  }
+}
+
+// What the reader gives back for 8-bit frames kept at 6 bits or fewer: each
+// block's samples at the kept bits, then, for mono only, each sample j - 1
+// replaced by the running average up to sample j, the last one unchanged.
+Bytes ExpectedLowPrecision(const Bytes& frames, int channels, int precision, int blockFrames) {
+  const int loss = 8 - precision;
+  Bytes out;
+  for (std::size_t first = 0; first < frames.size(); first += blockFrames * channels) {
+    const std::size_t end = std::min(frames.size(), first + blockFrames * channels);
+    std::vector<int> block;
+    for (std::size_t i = first; i < end; ++i) {
+      block.push_back(std::int8_t(std::uint8_t((std::int8_t(frames[i] - 128) >> loss) << loss)));
+    }
+    if (channels == 1) {
+      int v = block[0];
+      for (std::size_t j = 1; j < block.size(); ++j) {
+        v = (v + block[j]) >> 1;
+        block[j - 1] = v;
+      }
+    }
+    for (int x : block) out.push_back(std::uint8_t(x));
+  }
+  return out;
+}
+
+TEST(KuvFileTest, MonoIsSmoothedOntoThePreviousSampleAndThreeChannelsAreNot) {
+  for (int channels : {1, 3}) {
+    for (int precision : {6, 4, 2}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels at " << precision << " bits");
+      Bytes data;  // unsigned 8-bit, steps large enough to survive 2 bits
+      for (int i = 0; i < 2000 * channels; ++i) data.push_back(std::uint8_t(i * 37 % 251));
+      test::TempDir dir;
+      const std::string in = dir.Write("in.wav", test::SimpleWav(channels, 8000, 8, data));
+      ASSERT_EQ(test::Convert(in, dir.Path("o.kuv"), std::int16_t(precision)).err, 0);
+      const auto r = test::ReadStream(dir.Path("o.kuv"));
+      ASSERT_EQ(r.headerErr, 0);
+      ASSERT_EQ(r.blockErr, 0);
+      EXPECT_EQ(r.info.sd.sampleSize, precision);
+      EXPECT_TRUE(r.samples == ExpectedLowPrecision(data, channels, precision, 800));
+    }
   }
 }
 

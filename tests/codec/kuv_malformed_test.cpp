@@ -24,7 +24,7 @@ struct SmallKuv {
 SmallKuv MakeSmallKuv() {
   test::TempDir dir;
   const std::string in = dir.Write("in.wav", test::SimpleWav(1, 8000, 16, test::Tones16(1000, 1)));
-  EXPECT_EQ(test::Convert(in, dir.Path("s.kuv")).err, 0);
+  EXPECT_EQ(test::ConvertPlain(in, dir.Path("s.kuv")).err, 0);
   SmallKuv kuv{test::ReadFileBytes(dir.Path("s.kuv")), 0};
   kuv.secondBlock = 54 + 4 + LoadBE16(&kuv.bytes[56]);
   EXPECT_EQ(kuv.bytes[kuv.secondBlock], 0xFF);
@@ -96,6 +96,8 @@ TEST(KuvMalformedTest, UndecodableChannelIsMutedAndCounted) {
   const std::size_t oldEnd = kuv.secondBlock;
   kuv.bytes.erase(kuv.bytes.begin() + 54, kuv.bytes.begin() + std::ptrdiff_t(oldEnd));
   kuv.bytes.insert(kuv.bytes.begin() + 54, record.begin(), record.end());
+  // The block table moved with the second block.
+  StoreBE32(&kuv.bytes[46], LoadBE32(&kuv.bytes[46]) - std::uint32_t(oldEnd - 54 - record.size()));
   test::TempDir dir;
   const auto r = test::ReadStream(dir.Write("bad.kuv", kuv.bytes));
   ASSERT_EQ(r.headerErr, 0);

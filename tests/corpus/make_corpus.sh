@@ -6,7 +6,8 @@
 #   tests/corpus/make_corpus.sh OUTDIR
 #
 # Installs what is missing when it may (root or sudo); without the packages it
-# says so and exits 0, and the tests that need the corpus skip. Deterministic
+# says so and exits 0, and the tests that need the corpus skip (with
+# VEZAZI_REQUIRE_FIXTURES set, as CI sets it, it exits 1 and they fail). Deterministic
 # for the same package versions (sox -R fixes its dither seed and AIFF stamps).
 # 6-channel WAV is written with format tag 1 (-t wavpcm); the extensible
 # variant is among the refused files.
@@ -37,6 +38,8 @@ if ((${#missing[@]})); then
                 --no-install-recommends "${missing[@]}" >&2; }
   if ! install && ! { $SUDO apt-get update -q >&2 && install; }; then
     echo "make_corpus: cannot install ${missing[*]}; the corpus tests will skip" >&2
+    # Where fixtures are required (CI), a corpus that cannot be made fails.
+    [ -z "${VEZAZI_REQUIRE_FIXTURES:-}" ] || exit 1
     exit 0
   fi
 fi

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "codec/block_codec.h"
+#include "codec/kuv_blocks.h"
+#include "engine/coder_trace.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
 #include "sound/byte_order.h"
@@ -22,18 +26,25 @@ namespace {
 using test::Bytes;
 namespace fs = std::filesystem;
 
-TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
+// The smallest records make files no larger than any effort's.
+TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffortAndSmallestIsSmallest) {
   const auto manifest = test::LoadCorpusManifest();
   VZ_REQUIRE_CORPUS(manifest);
   for (const test::CorpusEntry& e : manifest) {
     const auto original = test::ReadStream(test::CorpusPath(e.file));
     if (original.headerErr) continue;  // the refused files
+    std::int32_t smallest = 0, bestOfEfforts = INT32_MAX;
     for (const auto& effort : test::kEfforts) {
       SCOPED_TRACE(e.file + " " + effort.name);
       test::TempDir dir;
       const auto there =
-          test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.effort);
+          test::Convert(test::CorpusPath(e.file), dir.Path("a.kuv"), 16, effort.coder);
       ASSERT_EQ(there.err, 0);
+      if (effort.coder.smallest) {
+        smallest = there.outputBytes;
+      } else {
+        bestOfEfforts = std::min(bestOfEfforts, there.outputBytes);
+      }
       const auto back = test::Convert(dir.Path("a.kuv"), dir.Path("b.wav"));
       ASSERT_EQ(back.err, 0);
       const auto r = test::ReadStream(dir.Path("b.wav"));
@@ -43,6 +54,7 @@ TEST(ConversionTest, EveryCorpusFileRoundTripsExactlyAtEveryEffort) {
       EXPECT_EQ(std::int64_t(r.info.FramesPerSecond), std::int64_t(original.info.FramesPerSecond));
       EXPECT_TRUE(r.samples == original.samples) << "samples differ";
     }
+    EXPECT_LE(smallest, bestOfEfforts) << e.file;
   }
 }
 
@@ -92,12 +104,12 @@ TEST(ConversionTest, ReplacingTakesTheOldNameOnlyOnceTheNewFileIsComplete) {
   Bytes cut = test::SimpleWav(1, 8000, 16, test::Tones16(3000, 1));
   cut.resize(cut.size() - 1000);
   const std::string broken = dir.Write("broken.wav", cut);
-  auto failed = test::Convert(broken, old, 16, kStartingEffort, true);
+  auto failed = test::Convert(broken, old, 16, {}, true);
   EXPECT_EQ(failed.err, kEndOfFile);
   EXPECT_FALSE(failed.replaced);
   EXPECT_EQ(test::ReadFileBytes(old), Bytes(300, 'o'));
 
-  const auto result = test::Convert(song, old, 16, kStartingEffort, true);
+  const auto result = test::Convert(song, old, 16, {}, true);
   ASSERT_EQ(result.err, 0);
   EXPECT_TRUE(result.replaced);
   EXPECT_EQ(result.outputPath, old);
@@ -110,8 +122,7 @@ TEST(ConversionTest, ConvertingOntoItsOwnNameWithReplaceWorks) {
       dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(3000, 2)));
   const auto kuv = test::Convert(song, dir.Path("song.kuv"));
   ASSERT_EQ(kuv.err, 0);
-  const auto again =
-      test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, kStartingEffort, true);
+  const auto again = test::Convert(dir.Path("song.kuv"), dir.Path("song.kuv"), 10, {}, true);
   ASSERT_EQ(again.err, 0);
   EXPECT_TRUE(again.replaced);
   const auto r = test::ReadStream(dir.Path("song.kuv"));
@@ -255,6 +266,43 @@ TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
   EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kProgramBug);
 }
 
+// A coder that gets one bit of every channel's first byte wrong.
+void FaultyCoder(std::uint8_t* coded, std::int32_t bytes) {
+  if (bytes > 0) coded[0] ^= 0x10;
+}
+
+TEST(ConversionTest, ACodedRecordThatDoesNotVerifyFailsTheFileButKeepsIt) {
+  test::TempDir dir;
+  const std::string in = dir.Write("in.wav", test::SimpleWav(1, 8000, 16, test::Tones16(2000, 1)));
+  gCodedRecordHook.store(FaultyCoder);
+  const auto result = test::Convert(in, dir.Path("out.kuv"));
+  gCodedRecordHook.store(nullptr);
+  EXPECT_EQ(result.err, kBadCompressedRecord);
+  EXPECT_EQ(result.damagedBlocks, 3);
+  EXPECT_EQ(result.firstDamageSeconds, 0.0);
+  EXPECT_EQ(result.frames, 2000);
+  EXPECT_TRUE(fs::exists(dir.Path("out.kuv")));
+}
+
+TEST(ConversionTest, ADamagedInputIsWrittenWholeAndFailsWithTheTimeOfTheDamage) {
+  test::TempDir dir;
+  const Bytes tones = test::Tones16(2000, 1);
+  const std::string in = dir.Write("in.wav", test::SimpleWav(1, 8000, 16, tones));
+  ASSERT_EQ(test::Convert(in, dir.Path("a.kuv")).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("a.kuv"));
+  // A bit of the second block's channel record (blocks of 800 frames).
+  const std::size_t second = 54 + 20 + 4 + LoadBE16(&kuv[54 + 22]);
+  kuv[second + 20 + 4 + 3] ^= 0x01;
+  dir.Write("bad.kuv", kuv);
+  const auto result = test::Convert(dir.Path("bad.kuv"), dir.Path("bad.wav"));
+  EXPECT_EQ(result.err, kBadCompressedRecord);
+  EXPECT_EQ(result.damagedBlocks, 1);
+  EXPECT_DOUBLE_EQ(result.firstDamageSeconds, 0.1);
+  const auto back = test::ReadStream(dir.Path("bad.wav"));
+  ASSERT_EQ(back.samples.size(), tones.size());
+  EXPECT_TRUE(std::equal(tones.begin(), tones.begin() + 1600, back.samples.begin()));
+}
+
 }  // namespace
 }  // namespace vz
 
@@ -267,13 +315,20 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
       dir.Write("song.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1600, 2)));
   auto window = std::make_shared<test::RecordingWindow>();
   InstallWindowServices(window);
-  ASSERT_EQ(test::Convert(song, dir.Path("a.kuv")).err, 0);
+  const auto convert = [&](const char* name) {
+    ConversionRequest request;
+    request.input = song;
+    request.output = dir.Path(name);
+    request.trace = TraceCoding;
+    return ConvertFile(request, nullptr).err;
+  };
+  ASSERT_EQ(convert("a.kuv"), 0);
   gPlayingNow = 1;
-  ASSERT_EQ(test::Convert(song, dir.Path("b.kuv")).err, 0);
+  ASSERT_EQ(convert("b.kuv"), 0);
   gPlayingNow = 0;
   const std::vector<std::string> written = window->Drawn();
   window->ClearDrawn();
-  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv")).headerErr, 0);
+  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv"), TraceCoding).headerErr, 0);
   InstallWindowServices(nullptr);
   // Two blocks of two channels, drawn during the first conversion only, and
   // the same pairs again when the file is read.
@@ -282,6 +337,60 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
   EXPECT_EQ(written[1].substr(0, 7), "110,43:");
   EXPECT_EQ(written[0].size(), 6u + 7u);  // "%3d %2d "
   EXPECT_EQ(window->Drawn(), written);
+}
+
+// Moves the S slider to " S " before every block, as a user might.
+class SlowestEffortEveryBlock : public ConversionObserver {
+ public:
+  void BeforeBlock(CoderBlockSettings* settings) override {
+    settings->effort = EffortForSPosition(3);
+    ++blocks;
+  }
+  int blocks = 0;
+};
+
+TEST(ConversionTest, SettingsChangedBeforeABlockTakeEffectAtThatBlock) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2)));
+  ASSERT_EQ(test::Convert(song, dir.Path("best.kuv"), 16, {EffortForSPosition(3)}).err, 0);
+  SlowestEffortEveryBlock observer;
+  ConversionRequest request;
+  request.input = song;
+  request.output = dir.Path("moved.kuv");
+  request.coder.effort = EffortForSPosition(1);
+  ASSERT_EQ(ConvertFile(request, &observer).err, 0);
+  EXPECT_EQ(observer.blocks, 3);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("moved.kuv")), test::ReadFileBytes(dir.Path("best.kuv")));
+}
+
+TEST(ConversionTest, ConversionsOnTwoThreadsShareNoSettings) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(30000, 2)));
+  const struct {
+    const char* name;
+    std::int16_t precision;
+    Effort effort;
+  } cases[] = {{"a.kuv", 16, EffortForSPosition(1)}, {"b.kuv", 9, EffortForSPosition(3)}};
+  std::vector<test::Bytes> alone;
+  for (const auto& c : cases) {
+    ASSERT_EQ(test::Convert(song, dir.Path(c.name), c.precision, {c.effort}).err, 0);
+    alone.push_back(test::ReadFileBytes(dir.Path(c.name)));
+  }
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::thread> threads;
+    for (const auto& c : cases) {
+      threads.emplace_back([&, c] {
+        test::Convert(song, dir.Path(std::string("t") + c.name), c.precision, {c.effort});
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(test::ReadFileBytes(dir.Path(std::string("t") + cases[i].name)), alone[i]);
+      std::filesystem::remove(dir.Path(std::string("t") + cases[i].name));
+    }
+  }
 }
 
 }  // namespace

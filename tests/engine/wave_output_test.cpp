@@ -127,7 +127,7 @@ TEST_F(WaveOutputTest, MonitorPlaysAsTheOutputWillHoldItWithTheCodersBitsDropped
   const Bytes samples = {0xFF, 0x7F, 0x41, 0x00};
   const SoundInfo in = Block(1, 16, samples, 22050);
   SoundInfo out = in;
-  gKUVLOSS = 6;
+  out.Coder.loss = 6;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().at(0), (Bytes{0xC0, 0x7F, 0x40, 0x00}));
   // A playback that starts takes the device: the monitor is silent.

@@ -43,7 +43,9 @@ class WorkersTest : public test::EngineTest {
   test::TempDir dir;
 };
 
-std::string Oops(OSErr code) { return ErrorReportText(code); }
+std::string Oops(OSErr code) {
+  return ErrorReportText(code);
+}
 
 Bytes Masked(Bytes samples, int lossBits) {
   const std::uint16_t mask = static_cast<std::uint16_t>(0xFFFF << lossBits);
@@ -190,8 +192,8 @@ TEST_F(WorkersTest, APlaybackSilencesTheMonitorAtOnceAndTheMonitorResumesAfterIt
   ASSERT_TRUE(WorkersEnd());
   const auto openings = device->Openings();
   ASSERT_GE(openings.size(), 3u);
-  EXPECT_EQ(openings[0].format.channels, 1);  // the monitor
-  EXPECT_EQ(openings[1].format.channels, 2);  // the playback took over
+  EXPECT_EQ(openings[0].format.channels, 1);      // the monitor
+  EXPECT_EQ(openings[1].format.channels, 2);      // the playback took over
   EXPECT_EQ(openings.back().format.channels, 1);  // the monitor again
   EXPECT_GE(device->Resets(), 1);
   EXPECT_TRUE(Reports().empty());
@@ -266,9 +268,10 @@ TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
 
 TEST_F(WorkersTest, ADamagedKuvPlaysOnMutedAndIsReportedOnceAtItsEnd) {
   FreeRunning();
-  // A KUV whose first block's only record cannot be decoded.
+  // A KUV in the plain format whose first block's only record cannot be
+  // decoded.
   const std::string song = test::WriteSong(dir, "s.wav", 1000, 1);
-  ASSERT_EQ(test::Convert(song, dir.Path("s.kuv").string()).err, 0);
+  ASSERT_EQ(test::Convert(song, dir.Path("s.kuv").string(), 16, {}, false, false).err, 0);
   Bytes kuv = test::ReadFileBytes(dir.Path("s.kuv"));
   const std::size_t secondBlock = 54 + 4 + LoadBE16(&kuv[56]);
   const Bytes record = {0x00, 0x12, 0x00, 0x02, 0x80, 0xF8};

@@ -71,7 +71,8 @@ TEST(AiffReadTest, SampleSizesMapToTheInternalForm) {
   const struct {
     int bits;
     int sampleSize;
-  } cases[] = {{1, 8}, {8, 8}, {9, 16}, {12, 16}, {16, 16}};
+  } cases[] = {{1, 8},  {2, 8},   {3, 8},   {4, 8},   {5, 8},   {6, 8},   {7, 8},   {8, 8},
+               {9, 16}, {10, 16}, {11, 16}, {12, 16}, {13, 16}, {14, 16}, {15, 16}, {16, 16}};
   for (const auto& c : cases) {
     test::TempDir dir;
     const int bytesPerSample = c.sampleSize / 8;

@@ -55,6 +55,14 @@ TEST(StreamTextTest, InformationLines) {
   }
 }
 
+TEST(StreamTextTest, TimeToHMSTakesHundredthsFromTheSinglePrecisionProduct) {
+  // 0.29f * 100 rounds to 29 in single precision; the double product,
+  // 28.99999916..., would truncate to 28.
+  EXPECT_EQ(TimeToHMS(0.29f), "0.29");
+  EXPECT_EQ(TimeToHMS(0.57f), "0.57");
+  EXPECT_EQ(TimeToHMS(1.15f), "1.15");
+}
+
 TEST(StreamTextTest, TimeToHMSStaysInRangeForAnyFloat) {
   EXPECT_EQ(TimeToHMS(0.0f), "0.00");
   EXPECT_EQ(TimeToHMS(59.99f), "59.99");

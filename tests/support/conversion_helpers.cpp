@@ -4,16 +4,16 @@
 namespace vz::test {
 
 ConversionResult Convert(const std::string& input, const std::string& output,
-                         std::int16_t precision, Effort effort, bool replace) {
-  SetEffort(effort);
+                         std::int16_t precision, CoderBlockSettings coder, bool replace,
+                         bool checksums) {
   ConversionRequest request;
   request.input = input;
   request.output = output;
   request.precisionBits = precision;
   request.replaceExisting = replace;
-  ConversionResult result = ConvertFile(request, nullptr);
-  SetEffort(kStartingEffort);
-  return result;
+  request.coder = coder;
+  request.blockChecksums = checksums;
+  return ConvertFile(request, nullptr);
 }
 
 std::uint64_t Fnv1a(const Bytes& bytes) {

@@ -11,20 +11,24 @@ namespace vz::test {
 
 struct EffortCase {
   const char* name;
-  Effort effort;
+  CoderBlockSettings coder;
 };
 
-// The starting pair and the three S positions.
+// The starting pair, the three S positions, and the smallest records.
 inline const EffortCase kEfforts[] = {
-    {"default", kStartingEffort},
-    {"fast", {1, 1}},
-    {"middle", {1, 0}},
-    {"best", {0, 0}},
+    {"default", {kStartingEffort}},        {"H", {{1, 1}}}, {"M", {{1, 0}}}, {"S", {{0, 0}}},
+    {"smallest", {kStartingEffort, true}},
 };
 
 ConversionResult Convert(const std::string& input, const std::string& output,
-                         std::int16_t precision = 16, Effort effort = kStartingEffort,
-                         bool replace = false);
+                         std::int16_t precision = 16, CoderBlockSettings coder = {},
+                         bool replace = false, bool checksums = true);
+
+// The plain format, byte for byte as any writer of it makes it.
+inline ConversionResult ConvertPlain(const std::string& input, const std::string& output,
+                                     std::int16_t precision = 16, CoderBlockSettings coder = {}) {
+  return Convert(input, output, precision, coder, false, false);
+}
 
 std::uint64_t Fnv1a(const Bytes& bytes);
 

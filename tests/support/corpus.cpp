@@ -1,6 +1,7 @@
 // Reading the corpus manifest.
 #include "support/corpus.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +27,11 @@ std::vector<CorpusEntry> LoadCorpusManifest() {
     if (fields) entries.push_back(e);
   }
   return entries;
+}
+
+bool FixturesRequired() {
+  const char* required = std::getenv("VEZAZI_REQUIRE_FIXTURES");
+  return required && *required && std::string(required) != "0";
 }
 
 }  // namespace vz::test

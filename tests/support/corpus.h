@@ -21,11 +21,19 @@ std::string CorpusPath(const std::string& file);
 // Empty when the corpus could not be made; tests then skip.
 std::vector<CorpusEntry> LoadCorpusManifest();
 
-// Skips the running test with a message saying how to make the corpus.
-#define VZ_REQUIRE_CORPUS(manifest)                                            \
-  if ((manifest).empty())                                                      \
-  GTEST_SKIP() << "no real-sound corpus in " << ::vz::test::CorpusDir()        \
-               << "; make it with tests/corpus/make_corpus.sh (needs sox and " \
-                  "Debian's alsa-utils, fb-music-high, openmpt123)"
+// True where a test that cannot find its fixtures must fail, not skip.
+bool FixturesRequired();
+
+// Skips the running test with a message saying how to make the corpus; fails
+// it instead where fixtures must exist (VEZAZI_REQUIRE_FIXTURES set, as CI
+// sets it), so a missing corpus can never pass for a green run.
+#define VZ_REQUIRE_CORPUS(manifest)                                                      \
+  if ((manifest).empty()) {                                                              \
+    const std::string why = "no real-sound corpus in " + ::vz::test::CorpusDir() +       \
+                            "; make it with tests/corpus/make_corpus.sh (needs sox and " \
+                            "Debian's alsa-utils, fb-music-high, openmpt123)";           \
+    if (::vz::test::FixturesRequired()) FAIL() << why;                                   \
+    GTEST_SKIP() << why;                                                                 \
+  }
 
 }  // namespace vz::test

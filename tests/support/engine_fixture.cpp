@@ -28,7 +28,6 @@ void StartingFlags() {
   SoundsInBuffer = 0;
   gPlayingNow = 0;
   gConvertingNow = 0;
-  gKUVLOSS = 0;
 }
 
 }  // namespace
@@ -72,7 +71,9 @@ void EngineTest::PlayInstantly() {
   InstallAudioOutput(device);
 }
 
-bool EngineTest::WorkersEnd() { return WaitForWorkersToEnd(60'000); }
+bool EngineTest::WorkersEnd() {
+  return WaitForWorkersToEnd(60'000);
+}
 
 std::vector<std::string> EngineTest::Reports() const {
   std::lock_guard lock(reportsMutex_);

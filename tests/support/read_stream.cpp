@@ -1,15 +1,18 @@
 // The driver's read loop, for tests.
 #include "support/read_stream.h"
 
+#include <utility>
+
 #include "sound/dispatch.h"
 #include "sound/errors.h"
 
 namespace vz::test {
 
-ReadResult ReadStream(const std::string& path) {
+ReadResult ReadStream(const std::string& path, CoderTrace trace) {
   constexpr int kMaxBlocks = 1 << 20;
   ReadResult r;
   r.info.FilePath = path;
+  r.info.Coder.trace = std::move(trace);
   r.headerErr = ReadHeader(&r.info);
   if (r.headerErr) return r;
   while (r.info.FramesRemaining != 0 && r.blocks < kMaxBlocks) {

@@ -20,6 +20,6 @@ struct ReadResult {
 
 // Block reads are capped far above any real file's count, so a reader that
 // never ends fails the test instead of hanging it.
-ReadResult ReadStream(const std::string& path);
+ReadResult ReadStream(const std::string& path, CoderTrace trace = {});
 
 }  // namespace vz::test

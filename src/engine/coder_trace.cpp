@@ -1,5 +1,5 @@
 // The coder trace through the window seam.
-#include "codec/coder_trace.h"
+#include "engine/coder_trace.h"
 
 #include <cstdio>
 

@@ -227,22 +227,19 @@ TEST(ConversionTest, AnOutputWithNoBlockHasTrueSizes) {
   EXPECT_EQ(LoadLE32(&wav[40]), 0u);
 }
 
-TEST(ConversionTest, BlockTableGrowsPastTheAnnouncedFrameCount) {
+TEST(ConversionTest, AFactChunkAnnouncingFewerFramesBoundsWhatIsRead) {
   test::TempDir dir;
   // The fact chunk announces 100 frames; the data holds 30 blocks' worth.
+  const Bytes tones = test::Tones16(24000, 1);
   const Bytes wav = test::RiffWave(
       test::Cat({test::FmtChunk(1, 1, 8000, 16), test::RiffChunk("fact", test::LE32(100)),
-                 test::RiffChunk("data", test::Tones16(24000, 1))}));
-  ASSERT_EQ(test::Convert(dir.Write("long.wav", wav), dir.Path("long.kuv")).err, 0);
-  const Bytes f = test::ReadFileBytes(dir.Path("long.kuv"));
-  const std::uint32_t tableAt = LoadBE32(&f[46]);
-  const int g = -static_cast<std::int8_t>(f[tableAt]);
-  std::vector<std::int32_t> positions(31);
-  ASSERT_EQ(sUnDoKUV(&f[tableAt + 1], f.size() - tableAt - 1, positions.data(), 31, 32, -g, 1, 1),
-            0);
-  EXPECT_EQ(positions.front(), 54);
-  EXPECT_EQ(positions.back(), std::int32_t(tableAt));
-  EXPECT_EQ(test::ReadStream(dir.Path("long.kuv")).samples.size(), 24000u * 2);
+                 test::RiffChunk("data", tones)}));
+  const std::string in = dir.Write("long.wav", wav);
+  const auto read = test::ReadStream(in);
+  EXPECT_EQ(read.info.FramesRemaining, 0);
+  EXPECT_EQ(read.samples, Bytes(tones.begin(), tones.begin() + 200));
+  ASSERT_EQ(test::Convert(in, dir.Path("long.kuv")).err, 0);
+  EXPECT_EQ(test::ReadStream(dir.Path("long.kuv")).samples, read.samples);
 }
 
 TEST(ConversionTest, ChannelCountsBeyondEightAreCoded) {

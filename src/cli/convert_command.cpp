@@ -16,6 +16,7 @@
 #include "engine/conversion.h"
 #include "platform/preferences.h"
 #include "platform/run_flags.h"
+#include "sound/stream_text.h"
 
 namespace vz::cli {
 namespace {
@@ -104,6 +105,7 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
   request.precisionBits = o.precision;
   request.blockChecksums = o.checksums;
   request.cancel = &gCancelComp;
+  request.writeAside = true;
   request.coder = EffortSettings(o.effort);
   request.coder.verify = !o.noVerify;
   ConversionResult result;
@@ -112,18 +114,25 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
     result = ConvertFile(request, &progress);
   }
   if (result.aborted) {
-    std::error_code ignored;
-    std::filesystem::remove(result.outputPath, ignored);
-    std::fprintf(stderr, "%s: interrupted; removed the unfinished %s\n", file.c_str(),
-                 result.outputPath.c_str());
+    std::fprintf(stderr, "%s: interrupted; nothing written\n", file.c_str());
     return Outcome::kInterrupted;
   }
-  if (result.numbered && !result.replaced) {
-    std::fprintf(stderr, "%s: %s exists; wrote %s\n", file.c_str(), result.wantedPath.c_str(),
-                 result.outputPath.c_str());
-  }
   if (result.err) {
-    ReportFileError(file.c_str(), result.err);
+    const std::string& at = result.outputAtFault ? result.wantedPath : file;
+    if (result.err == kOutputExists) {
+      std::fprintf(stderr, "%s: exists; -f replaces it\n", at.c_str());
+    } else if (result.err == kUnsupportedFileType && result.outputAtFault) {
+      std::fprintf(stderr, "%s: kuv writes .kuv and .wav files (error %d)\n", at.c_str(),
+                   result.err);
+    } else {
+      ReportFileError(at.c_str(), result.err);
+    }
+    if (result.damagedBlocks > 0) {
+      std::fprintf(stderr, "%s: %d damaged blocks, the first at %s; %s kept\n", file.c_str(),
+                   result.damagedBlocks,
+                   TimeToHMS(static_cast<float>(result.firstDamageSeconds)).c_str(),
+                   result.outputPath.c_str());
+    }
     return Outcome::kFailed;
   }
   const double ratio = result.inputBytes > 0 ? 100.0 * result.outputBytes / result.inputBytes : 0;
@@ -167,8 +176,8 @@ Command AddConvertCommand(CLI::App* tool) {
                   "settings, are fast, fastest and small")
       ->check(CLI::IsMember(efforts));
   cmd->add_flag("-f,--force", o->replace,
-                "replace an existing output, once the new one is complete (without it an "
-                "existing name gets a numbered one: song1.kuv)");
+                "replace an existing output file, once the new one is complete (without it "
+                "an existing output is refused)");
   cmd->add_flag("--no-verify", o->noVerify, "do not decode each block again to check it");
   cmd->add_flag(
       "--no-checksum", [o](std::int64_t) { o->checksums = false; },

@@ -8,28 +8,20 @@
 #include "platform/report.h"
 
 namespace vz::cli {
-namespace {
-
-thread_local const char* tCurrentFile = nullptr;
-
-}  // namespace
+namespace {}  // namespace
 
 void InstallReportPrinter() {
   SetReportHandler([](const std::string&, const std::string& text) {
     std::string line = text;
     std::replace(line.begin(), line.end(), '\n', ' ');
-    if (tCurrentFile) {
-      std::fprintf(stderr, "%s: %s\n", tCurrentFile, line.c_str());
-    } else {
-      std::fprintf(stderr, "kuv: %s\n", line.c_str());
-    }
+    std::fprintf(stderr, "kuv: %s\n", line.c_str());
   });
 }
 
 void ReportFileError(const char* path, OSErr err) {
-  tCurrentFile = path;
-  error(err);
-  tCurrentFile = nullptr;
+  // The message first, the code after it, so a report can be matched with
+  // the window's.
+  std::fprintf(stderr, "%s: %s (error %d)\n", path, ErrorMessage(err), err);
 }
 
 }  // namespace vz::cli

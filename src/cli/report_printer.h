@@ -9,7 +9,7 @@ namespace vz::cli {
 // Routes reports raised inside the library to standard error.
 void InstallReportPrinter();
 
-// "FILE: Sorry, error # N occurred. Message", through the report path.
+// "FILE: Message (error N)" on standard error.
 void ReportFileError(const char* path, OSErr err);
 
 }  // namespace vz::cli

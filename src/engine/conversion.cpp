@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "codec/kuv_blocks.h"
+#include "codec/kuv_container.h"
 #include "engine/output_names.h"
 #include "platform/run_flags.h"
 #include "sound/dispatch.h"
+#include "sound/file_io.h"
 #include "sound/stream_text.h"
+#include "sound/wav.h"
 
 namespace vz {
 namespace {
@@ -69,7 +73,10 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
       observer->BlockRead(*in);
       const OSErr writeErr = WriteBlock(out);
       NoteDamage(*out, blockStart, &outDamage, result);
-      if (writeErr) return writeErr;
+      if (writeErr) {
+        result->outputAtFault = true;
+        return writeErr;
+      }
     }
     if (readErr) {
       if (result->firstDamageSeconds < 0)
@@ -85,11 +92,54 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
   return result->damagedBlocks > 0 ? kBadCompressedRecord : kNoErr;
 }
 
+// What no block writer could store, refused before the output is created.
+OSErr CheckOutputLimits(const SoundInfo& out) {
+  const std::int64_t frames = out.FramesRemaining;
+  if (out.FileType == kTypeWAV) {
+    const std::int64_t bytes = kWavHeaderBytes + frames * out.BytesPerFrame;
+    return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
+  }
+  if (out.FileType != kTypeKUV) return kUnsupportedFileType;
+  if (out.sd.numChannels > kKuvMaxChannels) return kUnsupportedFileType;
+  // An incompressible channel is stored whole; its record must still fit
+  // the 16-bit length field.
+  const int stored = out.sd.sampleSize - out.Coder.loss <= 8 ? 1 : 2;
+  if (std::int64_t{out.FramesPerBlock} * stored + 8 > kKuvMaxRecordBytes) {
+    return kUnsupportedFileType;
+  }
+  return kNoErr;
+}
+
 OSErr CloseOutput(SoundInfo* out) {
   if (!out->File) return kNoErr;
   const bool flushed = std::fflush(out->File.get()) == 0 && !std::ferror(out->File.get());
   out->File.reset();
   return flushed ? kNoErr : kIOError;
+}
+
+// An output written aside takes its name only when it is whole: complete,
+// or complete but damaged (the damage is reported, the rest is worth
+// having). Anything else is removed.
+ConversionResult CommitOutput(const std::string& aside, const std::string& wanted, bool replace,
+                              ConversionResult result) {
+  const bool whole =
+      !result.aborted &&
+      (!result.err || (result.err == kBadCompressedRecord && result.damagedBlocks > 0));
+  if (whole) {
+    const bool existed = CheckOutputName(wanted, false) == kOutputExists;
+    const OSErr err = CommitAsideFile(aside, wanted, replace);
+    if (!err) {
+      result.outputPath = wanted;
+      result.replaced = existed;
+      return result;
+    }
+    result.err = err;
+    result.outputAtFault = true;
+  }
+  std::remove(aside.c_str());
+  result.outputPath.clear();
+  result.outputBytes = 0;
+  return result;
 }
 
 }  // namespace
@@ -129,20 +179,37 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   out.FilePath = wanted;
   ParseFilePath(&out);
 
-  result.err = ChooseFreeName(wanted, out.fname, extension, &out.FilePath);
-  if (!result.err) result.err = CreateOutputFile(out.FilePath, &out.File);
-  if (result.err) return result;
-  result.outputPath = out.FilePath;
-  result.numbered = out.FilePath != wanted;
-
-  out.FileType = TypeForOutputName(wanted, out.FileType);
+  if (request.writeAside) {
+    out.FileType = TypeForExtension(wanted);
+    result.err =
+        out.FileType == kTypeUnknown ? kUnsupportedFileType : CheckOutputName(wanted, replace);
+  } else {
+    out.FileType = TypeForOutputName(wanted, out.FileType);
+  }
   out.sd.sampleCount = out.oFramesPerBlock = out.FramesPerBlock;
   out.Coder.checksums = request.blockChecksums;
   const std::int16_t loss = LossForPrecision(request.precisionBits, out.sd.sampleSize);
   out.Coder.loss = loss;
-  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - loss);
+  if (!result.err) result.err = CheckOutputLimits(out);
+  if (!result.err && request.writeAside) {
+    result.err = CreateAsideFile(wanted, &out.FilePath, &out.File);
+  } else if (!result.err) {
+    // A numbered name keeps the extension that was chosen.
+    const std::string chosen = ExtensionPart(wanted);
+    result.err =
+        ChooseFreeName(wanted, out.fname, chosen.empty() ? extension : chosen, &out.FilePath);
+    if (!result.err) result.err = CreateOutputFile(out.FilePath, &out.File);
+  }
+  if (result.err) {
+    result.outputAtFault = true;
+    return result;
+  }
+  result.outputPath = out.FilePath;
+  result.numbered = !request.writeAside && out.FilePath != wanted;
+
+  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - out.Coder.loss);
   GetSInfoStr(&out);
-  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + loss);
+  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + out.Coder.loss);
 
   gConvertingNow.store(1, std::memory_order_relaxed);
   observer->Started(in, out);
@@ -152,11 +219,15 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   const OSErr closeErr = CloseOutput(&out);
   in.File.reset();
   gConvertingNow.store(0, std::memory_order_relaxed);
-  if (!result.err) result.err = headerErr ? headerErr : closeErr;
+  if (!result.err && (headerErr || closeErr)) {
+    result.err = headerErr ? headerErr : closeErr;
+    result.outputAtFault = true;
+  }
   result.frames = out.FramesDone;
   result.seconds = in.FramesPerSecond > 0 ? out.FramesDone / in.FramesPerSecond : 0;
   std::error_code ignored;
   result.outputBytes = static_cast<std::int32_t>(std::filesystem::file_size(out.FilePath, ignored));
+  if (request.writeAside) return CommitOutput(out.FilePath, wanted, replace, result);
   if (result.err || result.aborted || !result.numbered || !replace) return result;
 
   // The new file is complete and closed: now it may take the old one's name.

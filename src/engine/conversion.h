@@ -26,6 +26,14 @@ struct ConversionRequest {
   std::string outputDir;  // empty: beside the input
   bool replaceExisting = false;
   std::int16_t precisionBits = 16;  // at least two bits are always kept
+  // The window's rules when false: a taken name gets a numbered one, and
+  // what was written stays whatever happened. The tool's when true: the
+  // output's whole extension (.kuv, .wav) sets its type, a taken name is
+  // refused unless replaceExisting and never replaced unless it is a
+  // regular file, and the output is written under a hidden name in its
+  // folder and renamed into place only when complete (or complete but
+  // damaged, 676), else removed.
+  bool writeAside = false;
   // A KUV output carries an integrity record in every block; without them
   // it is exactly the plain format.
   bool blockChecksums = true;
@@ -57,10 +65,11 @@ class ConversionObserver {
 struct ConversionResult {
   OSErr err = kNoErr;
   bool aborted = false;
-  std::string wantedPath;  // the name asked for
-  std::string outputPath;  // where the output is now
-  bool numbered = false;   // the wanted name existed
-  bool replaced = false;   // and the output was moved over it
+  std::string wantedPath;      // the name asked for
+  std::string outputPath;      // where the output is now
+  bool numbered = false;       // the wanted name existed
+  bool replaced = false;       // and the output was moved over it
+  bool outputAtFault = false;  // err concerns the output, not the input
   std::int32_t inputBytes = 0;
   std::int32_t outputBytes = 0;
   std::int32_t frames = 0;

@@ -1,7 +1,13 @@
 // Output names: numbered alternatives, type by extension, creation.
 #include "engine/output_names.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +47,21 @@ std::int8_t TypeForOutputName(const std::string& path, std::int8_t fallback) {
   }
 }
 
+std::string ExtensionPart(const std::string& path) {
+  const std::size_t start = DirectoryPart(path).size();
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= start) return std::string();
+  return path.substr(dot);
+}
+
+std::int8_t TypeForExtension(const std::string& path) {
+  std::string extension = ExtensionPart(path);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".kuv") return kTypeKUV;
+  if (extension == ".wav") return kTypeWAV;
+  return kTypeUnknown;
+}
+
 OSErr ChooseFreeName(const std::string& wanted, const std::string& baseName,
                      const std::string& extension, std::string* chosen) {
   if (!NameTaken(wanted)) {
@@ -67,6 +88,60 @@ OSErr CreateOutputFile(const std::string& path, SharedFile* file) {
     if (std::filesystem::create_directory(dir, made)) *file = OpenFile(path, "wbx");
   }
   return *file ? kNoErr : kCannotCreateOutput;
+}
+
+OSErr CheckOutputName(const std::string& path, bool replace) {
+  std::error_code err;
+  const auto status = std::filesystem::symlink_status(path, err);
+  if (!std::filesystem::exists(status)) return kNoErr;
+  if (!std::filesystem::is_regular_file(status)) return kOutputNotRegular;
+  return replace ? kNoErr : kOutputExists;
+}
+
+// O_EXCL with the usual 0666: the file gets the permissions any new file
+// of the user's would (mkstemp would make it private), and a name that
+// exists is never opened.
+int CreateUnique(const std::string& dir, std::string* path) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *path = dir + ".kuv-partial-" + std::to_string(getpid()) + "-" +
+            std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+OSErr CreateAsideFile(const std::string& finalPath, std::string* asidePath, SharedFile* file) {
+  const std::string dir = DirectoryPart(finalPath);
+  int fd = CreateUnique(dir, asidePath);
+  if (fd < 0 && errno == ENOENT && !dir.empty()) {
+    std::error_code made;
+    if (std::filesystem::create_directory(dir, made)) fd = CreateUnique(dir, asidePath);
+  }
+  if (fd < 0) return kCannotCreateOutput;
+  *file = OpenStream(fd, "wb");
+  if (!*file) {
+    close(fd);
+    std::remove(asidePath->c_str());
+    return kCannotCreateOutput;
+  }
+  return kNoErr;
+}
+
+OSErr CommitAsideFile(const std::string& asidePath, const std::string& finalPath, bool replace) {
+  OSErr err = CheckOutputName(finalPath, replace);
+  if (!err && !replace) {
+    // link() refuses a name that appeared meanwhile, where rename would
+    // silently replace it.
+    err = link(asidePath.c_str(), finalPath.c_str()) == 0
+              ? kNoErr
+              : (errno == EEXIST ? kOutputExists : kOperationFailed);
+    if (!err) unlink(asidePath.c_str());
+  } else if (!err) {
+    err = std::rename(asidePath.c_str(), finalPath.c_str()) == 0 ? kNoErr : kOperationFailed;
+  }
+  return err;
 }
 
 }  // namespace vz

@@ -30,6 +30,8 @@ constexpr CodeMessage kMessages[] = {
     {kBadCompressedRecord, "Compressed record improperly coded"},
     {kOutputTooLarge, "Output would pass 2 GiB, the most a file can hold"},
     {kOutOfDiskSpace, "Out of disk space"},
+    {kOutputExists, "Output file exists"},
+    {kOutputNotRegular, "Output name is taken by something that is not a file"},
 };
 
 constexpr const char* kNoText = "No text available";

@@ -36,6 +36,8 @@ inline constexpr OSErr kTypeMismatchesExtension = 675;
 inline constexpr OSErr kBadCompressedRecord = 676;
 inline constexpr OSErr kOutputTooLarge = 677;  // the 32-bit sizes of the output would overflow
 inline constexpr OSErr kOutOfDiskSpace = 678;
+inline constexpr OSErr kOutputExists = 679;
+inline constexpr OSErr kOutputNotRegular = 680;  // a folder, device or link has the output's name
 inline constexpr OSErr kAIFCRefused = 682;
 
 // The message of a code, or "No text available" when it has none.

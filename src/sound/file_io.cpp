@@ -3,13 +3,24 @@
 
 namespace vz {
 
-SharedFile OpenFile(const std::string& path, const char* mode) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
+namespace {
+
+SharedFile Buffered(std::FILE* file) {
   if (!file) return nullptr;
   // Whole blocks pass in one system call instead of several.
   FileCloser closer{std::shared_ptr<char[]>(new char[kStreamBufferBytes])};
   std::setvbuf(file, closer.buffer.get(), _IOFBF, kStreamBufferBytes);
   return SharedFile(file, closer);
+}
+
+}  // namespace
+
+SharedFile OpenFile(const std::string& path, const char* mode) {
+  return Buffered(std::fopen(path.c_str(), mode));
+}
+
+SharedFile OpenStream(int fd, const char* mode) {
+  return Buffered(fdopen(fd, mode));
 }
 
 bool ReadExactly(std::FILE* file, void* into, std::size_t bytes) {

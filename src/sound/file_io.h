@@ -17,6 +17,8 @@ inline constexpr std::int64_t kMaxFileBytes = INT32_MAX;
 inline constexpr std::size_t kStreamBufferBytes = 64 * 1024;
 
 SharedFile OpenFile(const std::string& path, const char* mode);
+// A stream over an open descriptor, which it then owns.
+SharedFile OpenStream(int fd, const char* mode);
 
 // True when all `bytes` were read.
 bool ReadExactly(std::FILE* file, void* into, std::size_t bytes);

@@ -62,7 +62,10 @@ OSErr StartData(SoundInfo* s, const ChunkHead& head, const WavFormat& format,
   const OSErr err = SetStreamGeometry(s, format.rate, format.bits / 8);
   if (err) return err;
   s->FilePos = static_cast<std::int32_t>(head.dataStart);
-  s->DataEnd = head.dataStart + dataBytes;
+  // A fact chunk that announces fewer frames than the data holds bounds
+  // what is read, as the AIFF reader's frame count does: the counts then
+  // stay true to the end.
+  s->DataEnd = head.dataStart + std::min(dataBytes, frames * frameBytes);
   s->CRC = 0;
   s->Offset = 0;
   s->BlockSize = format.blockAlign;

@@ -1,6 +1,7 @@
 // The `kuv` tool as a user runs it: output, exit status, files made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -77,20 +78,47 @@ TEST(KuvToolTest, InfoPrintsThePanelLinesAndGoesOnAfterAFailure) {
   EXPECT_EQ(Kuv(dir, "info --json take.one.wav").out,
             "{\"file\": \"take.one.wav\", \"type\": \"wav\", \"channels\": 2, \"rate\": 44100, "
             "\"bits\": 16, \"frames\": 9000, \"seconds\": 0.204082, \"bytes\": 36044}\n");
-  EXPECT_EQ(run.err, "junk.wav: Sorry, error # 673 occurred. Unknown file type\n");
+  EXPECT_EQ(run.err, "junk.wav: Unknown file type (error 673)\n");
 }
 
-TEST(KuvToolTest, ConvertNeverOverwritesUnlessForced) {
+TEST(KuvToolTest, ConvertNeverOverwritesUnlessForcedAndNamesTheFileAtFault) {
   test::TempDir dir;
   dir.Write("song.wav", Song());
   EXPECT_EQ(Kuv(dir, "convert song.wav").status, 0);
+  const Bytes first = test::ReadFileBytes(dir.Path("song.kuv"));
   const ToolRun again = Kuv(dir, "convert song.wav");
-  EXPECT_EQ(again.status, 0);
-  EXPECT_NE(again.err.find("song.kuv exists; wrote song1.kuv"), std::string::npos);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "song.kuv: exists; -f replaces it\n");
   dir.Write("song.kuv", Bytes(10, 'x'));
   EXPECT_EQ(Kuv(dir, "convert -f song.wav").status, 0);
-  EXPECT_GT(std::filesystem::file_size(dir.Path("song.kuv")), 10u);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("song2.kuv")));
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("song.kuv")), first);
+
+  const ToolRun flac = Kuv(dir, "convert -o song.flac song.wav");
+  EXPECT_EQ(flac.status, 1);
+  EXPECT_EQ(flac.err, "song.flac: kuv writes .kuv and .wav files (error 672)\n");
+  const ToolRun missing = Kuv(dir, "convert -o x.kuv nothing.wav");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("nothing.wav: "), std::string::npos);
+  std::filesystem::create_directory(dir.Path("folder.kuv"));
+  const ToolRun folder = Kuv(dir, "convert -f -o folder.kuv song.wav");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("folder.kuv: "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("folder.kuv")));
+}
+
+TEST(KuvToolTest, AFailedWriteLeavesNothingBehind) {
+  test::TempDir dir;
+  dir.Write("song.wav", Song());
+  // Files may grow to 8 KiB only: the write fails as on a full disk.
+  const ToolRun full = Kuv(dir, "convert song.wav", "ulimit -f 8; trap '' XFSZ;");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("song.kuv: "), std::string::npos);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path(""))) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"song.wav", "stderr.txt"}));
 }
 
 TEST(KuvToolTest, DefaultEffortMatchesAFreshlyStartedWindow) {

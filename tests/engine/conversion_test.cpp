@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "codec/block_codec.h"
@@ -147,7 +149,7 @@ TEST(ConversionTest, OutputTypeFollowsTheExtensionLetter) {
   EXPECT_EQ(test::Convert(song, dir.Path("x.wav"), 4).err, 0);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("x.wav")), test::ReadFileBytes(song));  // no bits dropped
   EXPECT_EQ(test::Convert(song, dir.Path("x.aif")).err, kUnsupportedFileType);
-  EXPECT_EQ(fs::file_size(dir.Path("x.aif")), 0u);
+  EXPECT_FALSE(fs::exists(dir.Path("x.aif")));  // refused before it was created
   EXPECT_EQ(test::Convert(song, dir.Path("x.Kuv")).err, 0);
   EXPECT_EQ(test::ReadStream(dir.Path("x.Kuv")).info.FileType, kTypeKUV);
 }
@@ -226,22 +228,19 @@ TEST(ConversionTest, AnOutputWithNoBlockHasTrueSizes) {
   EXPECT_EQ(LoadLE32(&wav[40]), 0u);
 }
 
-TEST(ConversionTest, BlockTableGrowsPastTheAnnouncedFrameCount) {
+TEST(ConversionTest, AFactChunkAnnouncingFewerFramesBoundsWhatIsRead) {
   test::TempDir dir;
   // The fact chunk announces 100 frames; the data holds 30 blocks' worth.
+  const Bytes tones = test::Tones16(24000, 1);
   const Bytes wav = test::RiffWave(
       test::Cat({test::FmtChunk(1, 1, 8000, 16), test::RiffChunk("fact", test::LE32(100)),
-                 test::RiffChunk("data", test::Tones16(24000, 1))}));
-  ASSERT_EQ(test::Convert(dir.Write("long.wav", wav), dir.Path("long.kuv")).err, 0);
-  const Bytes f = test::ReadFileBytes(dir.Path("long.kuv"));
-  const std::uint32_t tableAt = LoadBE32(&f[46]);
-  const int g = -static_cast<std::int8_t>(f[tableAt]);
-  std::vector<std::int32_t> positions(31);
-  ASSERT_EQ(sUnDoKUV(&f[tableAt + 1], f.size() - tableAt - 1, positions.data(), 31, 32, -g, 1, 1),
-            0);
-  EXPECT_EQ(positions.front(), 54);
-  EXPECT_EQ(positions.back(), std::int32_t(tableAt));
-  EXPECT_EQ(test::ReadStream(dir.Path("long.kuv")).samples.size(), 24000u * 2);
+                 test::RiffChunk("data", tones)}));
+  const std::string in = dir.Write("long.wav", wav);
+  const auto read = test::ReadStream(in);
+  EXPECT_EQ(read.info.FramesRemaining, 0);
+  EXPECT_EQ(read.samples, Bytes(tones.begin(), tones.begin() + 200));
+  ASSERT_EQ(test::Convert(in, dir.Path("long.kuv")).err, 0);
+  EXPECT_EQ(test::ReadStream(dir.Path("long.kuv")).samples, read.samples);
 }
 
 TEST(ConversionTest, ChannelCountsBeyondEightAreCoded) {
@@ -263,7 +262,85 @@ TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
   test::TempDir dir;
   const std::string in =
       dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
-  EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kProgramBug);
+  EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kUnsupportedFileType);
+  EXPECT_FALSE(fs::exists(dir.Path("hi.kuv")));
+}
+
+TEST(ConversionTest, ANumberedNameKeepsTheChosenExtension) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
+  dir.Write("x.wav", Bytes(10, 'x'));
+  const auto result = test::Convert(song, dir.Path("x.wav"));
+  ASSERT_EQ(result.err, 0);
+  EXPECT_EQ(result.outputPath, dir.Path("x1.wav").string());
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("x1.wav")), test::ReadFileBytes(song));
+}
+
+// The tool's way: written aside, renamed into place whole, never over what
+// it may not replace, nothing left behind on failure.
+TEST(ConversionTest, AnOutputWrittenAsideTakesItsNameOnlyWhenWholeAndAllowed) {
+  struct Case {
+    const char* name;
+    std::function<void(const test::TempDir&)> prepare;
+    const char* output;
+    bool replace;
+    OSErr err;
+    bool converted;  // the output holds the conversion afterwards
+  };
+  const Case cases[] = {
+      {"free name", [](const test::TempDir&) {}, "out.kuv", false, 0, true},
+      {"any case", [](const test::TempDir&) {}, "out.KUV", false, 0, true},
+      {"into a new folder", [](const test::TempDir&) {}, "new/out.kuv", false, 0, true},
+      {"unknown extension", [](const test::TempDir&) {}, "out.flac", false, kUnsupportedFileType,
+       false},
+      {"a first letter is not enough", [](const test::TempDir&) {}, "out.kuvx", false,
+       kUnsupportedFileType, false},
+      {"existing file", [](const test::TempDir& d) { d.Write("out.kuv", Bytes(10, 'x')); },
+       "out.kuv", false, kOutputExists, false},
+      {"existing file replaced", [](const test::TempDir& d) { d.Write("out.kuv", Bytes(10, 'x')); },
+       "out.kuv", true, 0, true},
+      {"a folder", [](const test::TempDir& d) { fs::create_directory(d.Path("out.kuv")); },
+       "out.kuv", true, kOutputNotRegular, false},
+      {"a link", [](const test::TempDir& d) { fs::create_symlink("/dev/null", d.Path("out.kuv")); },
+       "out.kuv", true, kOutputNotRegular, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string song =
+        dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(900, 1)));
+    c.prepare(dir);
+    ConversionRequest request;
+    request.input = song;
+    request.output = dir.Path(c.output).string();
+    request.replaceExisting = c.replace;
+    request.writeAside = true;
+    const auto result = ConvertFile(request, nullptr);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.outputAtFault, c.err != 0);
+    if (c.converted) {
+      EXPECT_EQ(test::ReadStream(request.output).samples, test::Tones16(900, 1));
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path(""))) {
+      EXPECT_EQ(entry.path().filename().string().find(".kuv-partial"), std::string::npos)
+          << entry.path();
+    }
+  }
+}
+
+TEST(ConversionTest, AnOutputWrittenAsideIsRemovedWhenTheConversionFails) {
+  test::TempDir dir;
+  Bytes wav = test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2));
+  wav.resize(wav.size() - 4 * 1000);
+  ConversionRequest request;
+  request.input = dir.Write("cut.wav", wav);
+  request.output = dir.Path("cut.kuv").string();
+  request.writeAside = true;
+  const auto result = ConvertFile(request, nullptr);
+  EXPECT_EQ(result.err, kEndOfFile);
+  EXPECT_FALSE(result.outputAtFault);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("")), fs::directory_iterator()), 1);
 }
 
 // A coder that gets one bit of every channel's first byte wrong.

@@ -33,6 +33,8 @@ const CodeText kEveryCode[] = {
     {kBadCompressedRecord, "Compressed record improperly coded"},
     {kOutputTooLarge, "Output would pass 2 GiB, the most a file can hold"},
     {kOutOfDiskSpace, "Out of disk space"},
+    {kOutputExists, "Output file exists"},
+    {kOutputNotRegular, "Output name is taken by something that is not a file"},
     {kOperationFailed, "No text available"},
     {kPositionError, "No text available"},
     {kRecordWriteShort, "No text available"},

@@ -7,9 +7,9 @@
 
 namespace vz::test {
 
-ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& env) {
+ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& prefix) {
   const std::string errPath = dir.Path("stderr.txt").string();
-  const std::string command = "cd '" + dir.Path("").string() + "' && " + env +
+  const std::string command = "cd '" + dir.Path("").string() + "' && " + prefix +
                               " " VEZAZI_KUV_TOOL " " + args + " 2>'" + errPath + "'";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");

@@ -13,7 +13,8 @@ struct ToolRun {
   std::string out, err;
 };
 
-// `env` is put before the command, as "NAME=value NAME=value".
-ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& env = "");
+// `prefix` goes before the command in the tool's own shell: variables
+// ("NAME=value") or limits ("ulimit -f 8 &&").
+ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& prefix = "");
 
 }  // namespace vz::test

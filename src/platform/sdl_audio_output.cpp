@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,11 +18,6 @@ namespace {
 // Device codes for failures that are neither "busy" nor "bad parameter".
 constexpr std::int16_t kAudioNoDriver = 6;
 constexpr std::int16_t kAudioBadFormat = 32;
-
-// How long the audio thread waits for a buffer that is late (or the first
-// one) before it plays silence: a capture (the disk driver) then holds
-// exactly what was written, with no silence before or between buffers.
-constexpr auto kUnderrunWait = std::chrono::milliseconds(100);
 
 struct Pending {
   const std::uint8_t* data;
@@ -151,10 +145,12 @@ class SdlAudioOutput : public AudioOutput {
     int filled = 0;
     while (filled < len) {
       std::unique_lock lock(mutex_);
-      if (queue_.empty()) {
-        arrived_.wait_for(lock, kUnderrunWait, [&] { return !queue_.empty() || closing_; });
-        if (queue_.empty()) break;
-      }
+      // A late buffer (or the first) is waited for rather than padded with
+      // silence: a stalled writer is heard as a gap, and a capture (the disk
+      // driver) holds exactly what was written. The device is open only
+      // while a file feeds it; closing ends the wait.
+      arrived_.wait(lock, [&] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) break;
       Pending& p = queue_.front();
       const int n = std::min(len - filled, p.bytes - p.played);
       CopyScaled(p.data + p.played, stream + filled, n);

@@ -207,8 +207,12 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   result.outputPath = out.FilePath;
   result.numbered = !request.writeAside && out.FilePath != wanted;
 
+  // The panel shows the precision kept and, until the first block is out,
+  // the input's size; the output's own counts start from nothing.
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - out.Coder.loss);
+  out.FileSize = in.FileSize;
   GetSInfoStr(&out);
+  out.FileSize = 0;
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + out.Coder.loss);
 
   gConvertingNow.store(1, std::memory_order_relaxed);

@@ -33,7 +33,8 @@ class WaveOutputTest : public test::EngineTest {};
 
 TEST_F(WaveOutputTest, PlaybackKeepsTheBitsTheQSettingAsksForReadEveryBlock) {
   const Bytes samples = {0x34, 0x12, 0xFF, 0xFF, 0x01, 0x80, 0x0F, 0x00};  // 16-bit LE
-  const SoundInfo s = Block(2, 16, samples, 44100);
+  // 96000 Hz does not fit the 16-bit integer part of the rate field.
+  const SoundInfo s = Block(2, 16, samples, 96000);
   struct Case {
     std::int16_t prec;
     Bytes heard;
@@ -59,7 +60,7 @@ TEST_F(WaveOutputTest, PlaybackKeepsTheBitsTheQSettingAsksForReadEveryBlock) {
   const auto openings = device->Openings();
   ASSERT_EQ(openings.size(), 1u);
   EXPECT_EQ(openings[0].format.channels, 2);
-  EXPECT_EQ(openings[0].format.framesPerSecond, 44100);
+  EXPECT_EQ(openings[0].format.framesPerSecond, 96000);
   EXPECT_EQ(openings[0].format.bitsPerSample, 16);
 }
 

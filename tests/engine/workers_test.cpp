@@ -69,6 +69,31 @@ TEST_F(WorkersTest, ConvertingAgainNumbersTheOutputAndNeverTouchesTheFirst) {
   EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(WorkersTest, ThePanelShowsTheFileInProgressWithItsTypeLabelAndTime) {
+  FreeRunning();
+  cpref.kuvprec = 12;
+  const std::string song = test::WriteSong(dir, "song.wav", 4000, 2);
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  const auto converting = window->Drawn();
+  // The output's lines: the precision kept, and the input's size until the
+  // first block is out; the label right-aligned on the 200-pixel panel.
+  const std::vector<std::string> lines = {"16,1:song", "16,14:12 bit 8.0 KHz Stereo",
+                                          "16,28:0.50 Sec, 16.0 KB", "136,1:[wav->kuv]",
+                                          "16,43:0.50"};
+  for (const std::string& line : lines) {
+    EXPECT_NE(std::find(converting.begin(), converting.end(), line), converting.end()) << line;
+  }
+  window->ClearDrawn();
+  cpref.kuvprec = 16;
+  ASSERT_TRUE(EnQFile(dir.Path("out/song.kuv").string(), 0, 0, 0));
+  ASSERT_TRUE(WorkersEnd());
+  const auto playing = window->Drawn();
+  EXPECT_NE(std::find(playing.begin(), playing.end(), "136,1:[kuv File]"), playing.end());
+  EXPECT_EQ(playing.back(), "16,43:0.50");  // the last block read out
+  EXPECT_GE(window->Invalidations(), 2);    // each worker clears the panel after its file
+}
+
 TEST_F(WorkersTest, AConfirmedExistingNameIsReplacedOnlyByTheCompleteOutput) {
   FreeRunning();
   goprompt = 1;
@@ -282,6 +307,13 @@ TEST_F(WorkersTest, ADamagedKuvPlaysOnMutedAndIsReportedOnceAtItsEnd) {
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(Reports(), (std::vector<std::string>{Oops(kBadCompressedRecord)}));
   EXPECT_EQ(device->Played().size(), 2000u);  // both blocks went out
+
+  // Converted, it is written as far as it can be and reported once.
+  ASSERT_TRUE(EnQFile(damaged, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports().size(), 2u);
+  EXPECT_EQ(Reports().back(), Oops(kBadCompressedRecord));
+  EXPECT_EQ(test::ReadStream(dir.Path("out/damaged.wav")).info.FramesInSound, 1000);
 }
 
 // Hundreds of queue operations from this thread while both workers run on

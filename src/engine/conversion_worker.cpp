@@ -17,10 +17,6 @@
 namespace vz {
 namespace {
 
-bool Flag(const std::atomic<int>& flag) {
-  return flag.load(std::memory_order_relaxed) != 0;
-}
-
 // The S slider's effort and the Verify switch, as they are now. A written
 // block is decoded again to check it only while nothing waits to be played,
 // so the check never delays a playback.
@@ -28,21 +24,17 @@ CoderBlockSettings CoderFromFlags() {
   CoderBlockSettings settings;
   settings.effort = {cpref.BestSpeed.load(std::memory_order_relaxed),
                      cpref.RealTime.load(std::memory_order_relaxed)};
-  settings.verify = Flag(gVerify) && FirstPlay() == nullptr;
+  settings.verify = IsSet(gVerify) && FirstPlay() == nullptr;
   return settings;
-}
-
-void SetText(ControlId id, const std::string& text) {
-  if (const auto window = GetWindowServices()) window->SetControlText(id, text);
 }
 
 // The window's side of one file's conversion.
 class WorkerObserver : public ConversionObserver {
  public:
   OSErr ConfirmOutput(std::string* path, bool* replace) override {
-    if (!Flag(gPlayingNow)) DrawFileInfo();
+    if (!IsSet(gPlayingNow)) DrawFileInfo();
     const auto window = GetWindowServices();
-    if (!Flag(goprompt) || !window) return kNoErr;
+    if (!IsSet(goprompt) || !window) return kNoErr;
     const OSErr code = window->SaveDialog("Save as:", path);
     if (code) {
       if (code != -1) error(code);
@@ -58,22 +50,22 @@ class WorkerObserver : public ConversionObserver {
 
   void Started(const SoundInfo& in, const SoundInfo& out) override {
     out_ = &out;
-    SetText(kOutName, out.FilePath);
+    ShowControlText(kOutName, out.FilePath);
     // The browser shows the input's folder; refill it when the output lands
     // there.
     if (InputFolder().starts_with(DirectoryPart(out.FilePath))) {
       if (const auto window = GetWindowServices()) window->RefillBrowser();
     }
     ShowConverting(in, out);
-    if (!Flag(gPlayingNow)) DrawFileInfo();
+    if (!IsSet(gPlayingNow)) DrawFileInfo();
   }
 
   void BeforeBlock(CoderBlockSettings* settings) override { *settings = CoderFromFlags(); }
 
   void BlockRead(const SoundInfo& in) override {
     // While a file plays, the device and the panel are the playback's.
-    if (Flag(gPlayingNow)) return;
-    if (Flag(gPlay)) {
+    if (IsSet(gPlayingNow)) return;
+    if (IsSet(gPlay)) {
       const OSErr err = QSound(in, *out_);
       if (err) {
         error(err);
@@ -89,7 +81,7 @@ class WorkerObserver : public ConversionObserver {
   bool Skipped() const { return skipped_; }
 
   void BlockWritten(const SoundInfo&, const SoundInfo& out) override {
-    if (!Flag(gPlayingNow)) UpdatePlay(out);
+    if (!IsSet(gPlayingNow)) UpdatePlay(out);
   }
 
  private:
@@ -106,19 +98,19 @@ void kuvconvert() {
     if (!first) {
       // A failed file leaves the queue even with Loop on: it would fail
       // again for ever, one report each time.
-      if (Flag(gCancelComp) || !Flag(gLoop) || failed) DeQFile(FirstFile());
+      if (IsSet(gCancelComp) || !IsSet(gLoop) || failed) DeQFile(FirstFile());
       if (const auto window = GetWindowServices()) window->InvalidatePanel();
     }
     first = false;
-    if (Flag(gQuit)) ClearFileList();
+    if (IsSet(gQuit)) ClearFileList();
     gCancelComp.store(0, std::memory_order_relaxed);
     const std::optional<std::string> name = NextFileOrEnd(true);
     if (!name) {
-      SetText(kInName, InputFolder());
-      SetText(kOutName, OutputFolder());
+      ShowControlText(kInName, InputFolder());
+      ShowControlText(kOutName, OutputFolder());
       return;
     }
-    SetText(kInName, *name);
+    ShowControlText(kInName, *name);
 
     ConversionRequest request;
     request.input = *name;
@@ -129,10 +121,10 @@ void kuvconvert() {
     request.trace = TraceCoding;
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
-    if (!Flag(gPlayingNow)) DeQSound();
+    if (!IsSet(gPlayingNow)) DeQSound();
 
     failed = result.err != kNoErr && !observer.Skipped();
-    if (failed && !Flag(gQuit)) error(result.err);
+    if (failed && !IsSet(gQuit)) error(result.err);
   }
 }
 

@@ -42,10 +42,6 @@ Queues& State() {
   return *queues;
 }
 
-void SetCaption(ControlId id, const std::string& text) {
-  if (const auto window = GetWindowServices()) window->SetControlText(id, text);
-}
-
 void Link(Queue* q, FileList* entry) {
   entry->Last = q->tail;
   entry->Next = nullptr;
@@ -162,12 +158,12 @@ void SetInPlays() {
     std::lock_guard lock(State().mutex);
     n = State().play.count - (State().play.headLeaving ? 1 : 0);
   }
-  SetCaption(kPlayButton, n > 1 ? "Play [" + std::to_string(n) + "]" : "Play");
+  ShowControlText(kPlayButton, n > 1 ? "Play [" + std::to_string(n) + "]" : "Play");
 }
 
 void SetInFiles() {
   const int n = InFiles();
-  SetCaption(kConvertButton, n != 0 ? "Conv [" + std::to_string(n) + "]" : "Convert");
+  ShowControlText(kConvertButton, n != 0 ? "Conv [" + std::to_string(n) + "]" : "Convert");
 }
 
 FileList* FirstFile() {

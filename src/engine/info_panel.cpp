@@ -44,10 +44,6 @@ Shown ShownOf(const SoundInfo& s, std::string label) {
   return {s.fname, s.sinfo, s.ssize, std::move(label), std::string()};
 }
 
-bool Flag(const std::atomic<int>& flag) {
-  return flag.load(std::memory_order_relaxed) != 0;
-}
-
 }  // namespace
 
 std::string PlayLabel(std::int8_t type) {
@@ -77,9 +73,9 @@ void DrawFileInfo() {
   Shown shown;
   {
     std::lock_guard lock(Panel().mutex);
-    if (Flag(gPlayingNow)) {
+    if (IsSet(gPlayingNow)) {
       shown = Panel().playing;
-    } else if (Flag(gConvertingNow)) {
+    } else if (IsSet(gConvertingNow)) {
       shown = Panel().converting;
     } else {
       // Clears the inside and keeps the frame.
@@ -99,7 +95,7 @@ void DrawFileInfo() {
 }
 
 void UpdatePlay(const SoundInfo& s) {
-  const bool playing = Flag(gPlayingNow);
+  const bool playing = IsSet(gPlayingNow);
   // Playing: the frames read out so far, up to three blocks ahead of what is
   // heard. Converting: the frames written, which is the input's length until
   // the first block is out.

@@ -16,14 +16,6 @@
 namespace vz {
 namespace {
 
-bool Flag(const std::atomic<int>& flag) {
-  return flag.load(std::memory_order_relaxed) != 0;
-}
-
-void SetText(ControlId id, const std::string& text) {
-  if (const auto window = GetWindowServices()) window->SetControlText(id, text);
-}
-
 // Plays the opened stream block by block until it ends, fails or is
 // stopped.
 OSErr PlayBlocks(SoundInfo* sp) {
@@ -32,10 +24,10 @@ OSErr PlayBlocks(SoundInfo* sp) {
     if (!err && sp->FramesInBuffer > 0) err = QPSound(*sp);
     if (err) return err;
     UpdatePlay(*sp);
-    if (Flag(gCancel)) return kNoErr;
+    if (IsSet(gCancel)) return kNoErr;
   }
   // Ended by itself: the last blocks are heard before the device closes.
-  if (!Flag(gCancel)) DrainWaveOut();
+  if (!IsSet(gCancel)) DrainWaveOut();
   return kNoErr;
 }
 
@@ -49,7 +41,7 @@ OSErr PlayFile(const std::string& name) {
     ShowPlaying(sp);
     gPlayingNow.store(1, std::memory_order_relaxed);
     // Silences a monitoring conversion at once and frees the device.
-    if (Flag(gConvertingNow)) DeQSound();
+    if (IsSet(gConvertingNow)) DeQSound();
     DrawFileInfo();
     err = PlayBlocks(&sp);
   }
@@ -68,19 +60,19 @@ void kuvplay() {
   for (;;) {
     if (!first) {
       // A failed file leaves the queue even with Loop on.
-      if (!Flag(gLoop) || Flag(gCancel) || failed) DeQFile(FirstPlay());
+      if (!IsSet(gLoop) || IsSet(gCancel) || failed) DeQFile(FirstPlay());
       if (const auto window = GetWindowServices()) window->InvalidatePanel();
     }
     first = false;
-    if (Flag(gQuit)) ClearFileList();
+    if (IsSet(gQuit)) ClearFileList();
     const std::optional<std::string> name = NextFileOrEnd(false);
     if (!name) {
-      SetText(kPlayName, PlayFolder());
+      ShowControlText(kPlayName, PlayFolder());
       gCancel.store(0, std::memory_order_relaxed);
       return;
     }
     gCancel.store(0, std::memory_order_relaxed);
-    SetText(kPlayName, *name);
+    ShowControlText(kPlayName, *name);
     const OSErr err = PlayFile(*name);
     failed = err != kNoErr;
     if (failed) error(err);

@@ -68,10 +68,6 @@ void WaitUntil(Done done) {
   while (!done()) r.changed.wait_for(lock, std::chrono::milliseconds(5));
 }
 
-bool Flag(const std::atomic<int>& flag) {
-  return flag.load(std::memory_order_relaxed) != 0;
-}
-
 void NoticeFromDevice(std::uint32_t generation) {
   if (const auto window = GetWindowServices()) {
     window->PostDeviceDone(generation);
@@ -160,7 +156,7 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
   {
     std::lock_guard lock(r.mutex);
     // A playback that started since the caller looked owns the device now.
-    if (Flag(gPlayingNow) || r.owner == Owner::kPlayback) return kNoErr;
+    if (IsSet(gPlayingNow) || r.owner == Owner::kPlayback) return kNoErr;
     if (!r.device) {
       const OSErr err = OpenLocked(r, Owner::kMonitor, FormatOf(out), in.BufferSize);
       if (err) return err;
@@ -170,10 +166,10 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
   // A playback may take the device over meanwhile: then the buffers out
   // are its own, and this block is dropped.
   WaitUntil([&] {
-    return BufferFree() || Flag(gCancel) || Flag(gQuit) || gOpenGeneration.load() != opened;
+    return BufferFree() || IsSet(gCancel) || IsSet(gQuit) || gOpenGeneration.load() != opened;
   });
   std::lock_guard lock(r.mutex);
-  if (r.owner != Owner::kMonitor || Flag(gPlayingNow) || gOpenGeneration.load() != opened) {
+  if (r.owner != Owner::kMonitor || IsSet(gPlayingNow) || gOpenGeneration.load() != opened) {
     return kNoErr;
   }
   // Cancelled with every buffer still out: the one in turn may be playing.
@@ -193,7 +189,7 @@ OSErr QPSound(const SoundInfo& s) {
     }
   }
   // Stop does not wait for a device that has stopped handing buffers back.
-  WaitUntil([] { return BufferFree() || Flag(gCancel) || Flag(gQuit); });
+  WaitUntil([] { return BufferFree() || IsSet(gCancel) || IsSet(gQuit); });
   std::lock_guard lock(r.mutex);
   if (r.owner != Owner::kPlayback || !BufferFree()) return kNoErr;
   const int loss = r.bitsPerSample - cpref.kuvprec.load(std::memory_order_relaxed);
@@ -202,12 +198,12 @@ OSErr QPSound(const SoundInfo& s) {
 }
 
 void DrainWaveOut() {
-  WaitUntil([] { return SoundsInBuffer.load() == 0 || Flag(gCancel) || Flag(gQuit); });
+  WaitUntil([] { return SoundsInBuffer.load() == 0 || IsSet(gCancel) || IsSet(gQuit); });
 }
 
 void DeQSound() {
-  if (!Flag(gPlayingNow) && !Flag(gQuit)) {
-    WaitUntil([] { return SoundsInBuffer.load() == 0 || Flag(gPlayingNow) || Flag(gQuit); });
+  if (!IsSet(gPlayingNow) && !IsSet(gQuit)) {
+    WaitUntil([] { return SoundsInBuffer.load() == 0 || IsSet(gPlayingNow) || IsSet(gQuit); });
   }
   Ring& r = TheRing();
   {

@@ -69,4 +69,9 @@ inline std::atomic<std::int16_t> SoundsInBuffer{0};
 inline std::atomic<int> gPlayingNow{0};
 inline std::atomic<int> gConvertingNow{0};
 
+// A flag as the side that polls it reads it.
+inline bool IsSet(const std::atomic<int>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0;
+}
+
 }  // namespace vz

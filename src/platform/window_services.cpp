@@ -21,4 +21,8 @@ std::shared_ptr<WindowServices> GetWindowServices() {
   return Installed()->load();
 }
 
+void ShowControlText(ControlId id, const std::string& text) {
+  if (const auto window = GetWindowServices()) window->SetControlText(id, text);
+}
+
 }  // namespace vz

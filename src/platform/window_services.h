@@ -85,4 +85,7 @@ void InstallWindowServices(std::shared_ptr<WindowServices> services);
 // The installed services, or null when there is no window.
 std::shared_ptr<WindowServices> GetWindowServices();
 
+// Sets a control's text through the installed services, if any.
+void ShowControlText(ControlId id, const std::string& text);
+
 }  // namespace vz

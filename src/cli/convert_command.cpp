@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/in_order.h"
 #include "cli/report_printer.h"
 #include "engine/conversion.h"
 #include "platform/preferences.h"
@@ -28,8 +31,13 @@ struct Options {
   std::int16_t precision = 16;
   std::string effort = "default";
   bool noVerify = false;
+  int jobs = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
   std::vector<std::string> files;
 };
+
+// Each conversion holds a few hundred kilobytes; this many at once stay
+// well inside the tool's memory budget.
+constexpr int kMaxJobs = 16;
 
 // In order of speed, fastest first; each makes smaller files than the one
 // before it, except that fast is also a little smaller than default. The
@@ -52,12 +60,19 @@ CoderBlockSettings EffortSettings(const std::string& name) {
   return {};
 }
 
-// Percent done and speed as a multiple of real time, on a terminal only.
-class Progress : public ConversionObserver {
+// Percent done and speed as a multiple of real time, on a terminal and
+// while one file converts at a time. Output names are claimed in the order
+// of the files, as they would be one at a time.
+class FileObserver : public ConversionObserver {
  public:
-  explicit Progress(const std::string& name) : name_(name), shown_(isatty(STDERR_FILENO)) {}
-  ~Progress() override {
+  FileObserver(const std::string& name, bool showProgress, NameClaims* names, std::size_t index)
+      : name_(name), shown_(showProgress && isatty(STDERR_FILENO)), names_(names), index_(index) {}
+  ~FileObserver() override {
     if (drawn_) std::fprintf(stderr, "\r\033[K");
+  }
+  OSErr ConfirmOutput(std::string* path, bool*) override {
+    names_->Claim(index_, *path);
+    return kNoErr;
   }
   void BlockWritten(const SoundInfo& in, const SoundInfo&) override {
     if (!shown_ || in.FramesInSound <= 0) return;
@@ -75,6 +90,8 @@ class Progress : public ConversionObserver {
  private:
   std::string name_;
   bool shown_;
+  NameClaims* names_;
+  std::size_t index_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_;
@@ -96,7 +113,21 @@ void CatchInterrupts() {
 
 enum class Outcome { kConverted, kFailed, kInterrupted };
 
-Outcome ConvertOne(const Options& o, const std::string& file) {
+// How one file is converted beside the others.
+struct FileTurn {
+  std::size_t index;
+  int threads;        // for its conversion alone
+  bool showProgress;  // it is the only one running
+  NameClaims* names;
+};
+
+// What one file's conversion shows: its lines, printed in turn.
+struct FileReport {
+  Outcome outcome = Outcome::kFailed;
+  std::string lines;
+};
+
+Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& turn) {
   ConversionRequest request;
   request.input = file;
   request.output = o.output;
@@ -110,51 +141,75 @@ Outcome ConvertOne(const Options& o, const std::string& file) {
   request.coder.verify = !o.noVerify;
   ConversionResult result;
   {
-    Progress progress(file);
-    result = ConvertFile(request, &progress);
+    FileObserver observer(file, turn.showProgress, turn.names, turn.index);
+    result = ConvertFile(request, &observer);
+    turn.names->Finish(turn.index);
   }
   if (result.aborted) {
-    std::fprintf(stderr, "%s: interrupted; nothing written\n", file.c_str());
+    PrintLine("%s: interrupted; nothing written\n", file.c_str());
     return Outcome::kInterrupted;
   }
   if (result.err) {
     const std::string& at = result.outputAtFault ? result.wantedPath : file;
     if (result.err == kOutputExists) {
-      std::fprintf(stderr, "%s: exists; -f replaces it\n", at.c_str());
+      PrintLine("%s: exists; -f replaces it\n", at.c_str());
     } else if (result.err == kUnsupportedFileType && result.outputAtFault) {
-      std::fprintf(stderr, "%s: kuv writes .kuv and .wav files (error %d)\n", at.c_str(),
-                   result.err);
+      PrintLine("%s: kuv writes .kuv and .wav files (error %d)\n", at.c_str(), result.err);
     } else {
       ReportFileError(at.c_str(), result.err);
     }
     if (result.damagedBlocks > 0) {
-      std::fprintf(stderr, "%s: %d damaged blocks, the first at %s; %s kept\n", file.c_str(),
-                   result.damagedBlocks,
-                   TimeToHMS(static_cast<float>(result.firstDamageSeconds)).c_str(),
-                   result.outputPath.c_str());
+      PrintLine("%s: %d damaged blocks, the first at %s; %s kept\n", file.c_str(),
+                result.damagedBlocks,
+                TimeToHMS(static_cast<float>(result.firstDamageSeconds)).c_str(),
+                result.outputPath.c_str());
     }
     return Outcome::kFailed;
   }
   const double ratio = result.inputBytes > 0 ? 100.0 * result.outputBytes / result.inputBytes : 0;
-  std::fprintf(stderr, "%s -> %s  %.1f%%\n", file.c_str(), result.outputPath.c_str(), ratio);
+  PrintLine("%s -> %s  %.1f%%\n", file.c_str(), result.outputPath.c_str(), ratio);
   return Outcome::kConverted;
 }
 
 int RunConvert(const Options& options) {
-  if (!options.output.empty() && options.files.size() > 1) {
-    std::fprintf(stderr, "kuv convert: -o names the output of a single file, not of %zu\n",
-                 options.files.size());
+  const std::size_t count = options.files.size();
+  if (!options.output.empty() && count > 1) {
+    std::fprintf(stderr, "kuv convert: -o names the output of a single file, not of %zu\n", count);
     return kExitUsage;
   }
   CatchInterrupts();
+  // Fewer files than jobs: each file's conversion may use the spare ones.
+  const int jobs = std::min(options.jobs, kMaxJobs);
+  const int jobsAtOnce = static_cast<int>(std::min<std::size_t>(jobs, count));
+  const int threadsPerFile = jobs / std::max(jobsAtOnce, 1);
+  std::vector<FileReport> reports(count);
+  NameClaims names(count);
   int converted = 0, failed = 0;
-  for (const std::string& file : options.files) {
-    const Outcome outcome = ConvertOne(options, file);
-    if (outcome == Outcome::kInterrupted) return 130;  // as a shell reports SIGINT
-    (outcome == Outcome::kConverted ? converted : failed) += 1;
-  }
-  if (options.files.size() > 1)
-    std::fprintf(stderr, "converted %d, failed %d\n", converted, failed);
+  bool interrupted = false;
+  // Several files convert at once, but the user sees them as if one at a
+  // time: their lines in order, and none started after an interruption.
+  // A file that finished beside an interrupted one is still reported.
+  RunInOrder(
+      count, jobsAtOnce,
+      [&](std::size_t i) {
+        FileReport& report = reports[i];
+        if (gCancelComp.load(std::memory_order_relaxed)) {
+          report.outcome = Outcome::kInterrupted;
+          names.Finish(i);
+          return;
+        }
+        const CollectReports collect(&report.lines);
+        report.outcome =
+            ConvertOne(options, options.files[i], {i, threadsPerFile, jobsAtOnce == 1, &names});
+      },
+      [&](std::size_t i) {
+        std::fputs(reports[i].lines.c_str(), stderr);
+        if (reports[i].outcome == Outcome::kInterrupted) interrupted = true;
+        if (reports[i].outcome == Outcome::kConverted) ++converted;
+        if (reports[i].outcome == Outcome::kFailed) ++failed;
+      });
+  if (interrupted) return 130;  // as a shell reports SIGINT
+  if (count > 1) std::fprintf(stderr, "converted %d, failed %d\n", converted, failed);
   return failed ? kExitFailed : 0;
 }
 
@@ -179,6 +234,10 @@ Command AddConvertCommand(CLI::App* tool) {
                 "replace an existing output file, once the new one is complete (without it "
                 "an existing output is refused)");
   cmd->add_flag("--no-verify", o->noVerify, "do not decode each block again to check it");
+  cmd->add_option("-j,--jobs", o->jobs,
+                  "convert N files at once (default: the number of cores, at most 16); outputs "
+                  "and lines are as one at a time")
+      ->check(CLI::PositiveNumber);
   cmd->add_flag(
       "--no-checksum", [o](std::int64_t) { o->checksums = false; },
       "write the plain format, without a checksum in each block");

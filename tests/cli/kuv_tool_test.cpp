@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "sound/byte_order.h"
 #include "support/conversion_helpers.h"
@@ -151,6 +152,42 @@ TEST(KuvToolTest, EffortNamesGiveTheirSettings) {
   }
   EXPECT_EQ(Kuv(dir, "convert -e best song.wav").status, 2);
   EXPECT_EQ(Kuv(dir, "test tool.kuv").status, 0);  // the smallest records read as any others
+}
+
+TEST(KuvToolTest, SeveralAtOnceGiveWhatOneAtATimeGives) {
+  // The same base name from different folders competes for one output,
+  // which is decided in the order of the arguments: without -f the first
+  // takes it and the others are refused; with -f the last one's stays.
+  std::string args = " a.wav";
+  for (int i = 0; i < 6; ++i) args += " in" + std::to_string(i) + "/song.wav";
+  args += " junk.wav";
+  for (const char* force : {"", "-f "}) {
+    SCOPED_TRACE(force);
+    std::vector<ToolRun> runs;
+    std::vector<std::vector<Bytes>> outputs;
+    for (const char* jobs : {"1", "4"}) {
+      test::TempDir dir;
+      dir.Write("a.wav", Song());
+      for (int i = 0; i < 6; ++i) {
+        std::filesystem::create_directory(dir.Path("in" + std::to_string(i)));
+        dir.Write("in" + std::to_string(i) + "/song.wav",
+                  test::SimpleWav(2, 44100, 16, test::Tones16(5000 + 3000 * i, 2)));
+      }
+      dir.Write("junk.wav", Bytes(150, 'j'));
+      std::filesystem::create_directory(dir.Path("out"));
+      runs.push_back(Kuv(dir, std::string("convert ") + force + "-j " + jobs + " -d out" + args));
+      outputs.push_back({test::ReadFileBytes(dir.Path("out/a.kuv")),
+                         test::ReadFileBytes(dir.Path("out/song.kuv"))});
+    }
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_NE(runs[0].err.find(*force ? "converted 7, failed 1" : "converted 2, failed 6"),
+              std::string::npos);
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_TRUE(outputs[1] == outputs[0]);
+  }
+  EXPECT_EQ(Kuv(test::TempDir(), "convert -j 0 x.wav").status, 2);
 }
 
 TEST(KuvToolTest, SeveralFilesEndWithASummaryAndTestFindsDamage) {

@@ -139,6 +139,7 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
   request.writeAside = true;
   request.coder = EffortSettings(o.effort);
   request.coder.verify = !o.noVerify;
+  request.threads = turn.threads;
   ConversionResult result;
   {
     FileObserver observer(file, turn.showProgress, turn.names, turn.index);

@@ -10,6 +10,7 @@
 
 #include "cli/report_printer.h"
 #include "codec/kuv_container.h"
+#include "engine/block_read_ahead.h"
 #include "sound/dispatch.h"
 #include "sound/stream_text.h"
 
@@ -35,25 +36,31 @@ bool TestOne(const char* path) {
   }
   const std::int32_t announced = s.FramesInSound;
   std::vector<std::int32_t> ends = {s.FilePos};
-  while (s.FramesRemaining != 0) {
-    const std::int32_t start = s.FramesDone;
-    const std::int32_t damagedBefore = s.DamagedBlocks;
-    err = ReadBlock(&s);
-    if (err) {
-      std::fprintf(stderr, "%s: block at %s cannot be read; the rest is lost\n", path,
-                   TimeAt(s, start).c_str());
-      ReportFileError(path, err);
-      return false;
+  SoundInfo read;  // the stream as each block left it
+  {
+    // Decoding is all the work: a second thread decodes ahead.
+    BlockReadAhead blocks(&s, &read);
+    for (;;) {
+      const std::int32_t start = read.FramesDone;
+      const std::int32_t damagedBefore = read.DamagedBlocks;
+      if (!blocks.Next(&err)) break;
+      if (err) {
+        std::fprintf(stderr, "%s: block at %s cannot be read; the rest is lost\n", path,
+                     TimeAt(read, start).c_str());
+        ReportFileError(path, err);
+        return false;
+      }
+      if (read.DamagedBlocks > damagedBefore) {
+        std::fprintf(stderr, "%s: damaged block at %s\n", path, TimeAt(read, start).c_str());
+      }
+      ends.push_back(read.FilePos);
     }
-    if (s.DamagedBlocks > damagedBefore) {
-      std::fprintf(stderr, "%s: damaged block at %s\n", path, TimeAt(s, start).c_str());
-    }
-    ends.push_back(s.FilePos);
   }
-  bool ok = s.DamagedBlocks == 0;
+  bool ok = read.DamagedBlocks == 0;
   const auto blocks = static_cast<std::int32_t>(ends.size()) - 1;
-  if (s.FramesDone != announced) {
-    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, s.FramesDone, announced);
+  if (read.FramesDone != announced) {
+    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, read.FramesDone,
+                 announced);
     ok = false;
   }
   std::vector<std::int32_t> table;
@@ -63,12 +70,13 @@ bool TestOne(const char* path) {
     ok = false;
   }
   if (!ok) {
-    std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, s.DamagedBlocks, blocks);
-  } else if (s.CheckedBlocks == blocks) {
-    std::fprintf(stderr, "%s: ok, %d frames, every block's checksum matches\n", path, s.FramesDone);
+    std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, read.DamagedBlocks, blocks);
+  } else if (read.CheckedBlocks == blocks) {
+    std::fprintf(stderr, "%s: ok, %d frames, every block's checksum matches\n", path,
+                 read.FramesDone);
   } else {
     std::fprintf(stderr, "%s: ok, %d frames, decoded (%d of %d blocks carry a checksum)\n", path,
-                 s.FramesDone, s.CheckedBlocks, blocks);
+                 read.FramesDone, read.CheckedBlocks, blocks);
   }
   return ok;
 }

@@ -6,6 +6,7 @@
 
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
+#include "engine/block_read_ahead.h"
 #include "engine/output_names.h"
 #include "platform/run_flags.h"
 #include "sound/dispatch.h"
@@ -57,20 +58,37 @@ void NoteDamage(const SoundInfo& s, std::int32_t blockStart, std::int32_t* seen,
   if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(s, blockStart);
 }
 
-// The block loop. A read that ends early still hands over the frames it got:
-// they are written before the code is returned.
-OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
-                 ConversionObserver* observer, ConversionResult* result) {
+// Blocks read in turn on the converting thread.
+class BlocksInTurn {
+ public:
+  explicit BlocksInTurn(SoundInfo* in) : in_(in) {}
+  bool Next(OSErr* err) {
+    if (in_->FramesRemaining == 0) return false;
+    *err = ReadBlock(in_);
+    return true;
+  }
+
+ private:
+  SoundInfo* in_;
+};
+
+// The block loop over blocks from `source`, each shown in `in`. A read that
+// ends early still hands over the frames it got: they are written before
+// the code is returned.
+template <class Source>
+OSErr CopyBlocks(const ConversionRequest& request, Source& source, const SoundInfo& in,
+                 SoundInfo* out, ConversionObserver* observer, ConversionResult* result) {
   std::int32_t inDamage = 0, outDamage = 0;
-  while (in->FramesRemaining != 0) {
+  for (;;) {
+    const std::int32_t blockStart = in.FramesDone;
+    OSErr readErr;
+    if (!source.Next(&readErr)) break;
     observer->BeforeBlock(&out->Coder.block);
-    in->Coder.block = out->Coder.block;
-    const std::int32_t blockStart = in->FramesDone;
-    const OSErr readErr = ReadBlock(in);
-    NoteDamage(*in, blockStart, &inDamage, result);
-    out->FramesInBuffer = in->FramesInBuffer;
+    NoteDamage(in, blockStart, &inDamage, result);
+    out->Buffer = in.Buffer;
+    out->FramesInBuffer = in.FramesInBuffer;
     if (out->FramesInBuffer > 0) {
-      observer->BlockRead(*in);
+      observer->BlockRead(in);
       const OSErr writeErr = WriteBlock(out);
       NoteDamage(*out, blockStart, &outDamage, result);
       if (writeErr) {
@@ -79,17 +97,30 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
       }
     }
     if (readErr) {
-      if (result->firstDamageSeconds < 0)
-        result->firstDamageSeconds = SecondsAt(*in, in->FramesDone);
+      if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(in, in.FramesDone);
       return readErr;
     }
-    observer->BlockWritten(*in, *out);
+    observer->BlockWritten(in, *out);
     if (Cancelled(request)) {
       result->aborted = true;
       return kNoErr;
     }
   }
   return result->damagedBlocks > 0 ? kBadCompressedRecord : kNoErr;
+}
+
+// A KUV input converting to WAV decodes ahead on a thread of its own when
+// the request allows: decoding is most of the work and the writing can
+// overlap it. Encoding gains little from reading ahead.
+OSErr CopyAllBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
+                    ConversionObserver* observer, ConversionResult* result) {
+  if (request.threads < 2 || in->FileType != kTypeKUV || out->FileType != kTypeWAV) {
+    BlocksInTurn source(in);
+    return CopyBlocks(request, source, *in, out, observer, result);
+  }
+  SoundInfo view;
+  BlockReadAhead source(in, &view);
+  return CopyBlocks(request, source, view, out, observer, result);
 }
 
 // What no block writer could store, refused before the output is created.
@@ -217,7 +248,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
 
   gConvertingNow.store(1, std::memory_order_relaxed);
   observer->Started(in, out);
-  result.err = CopyBlocks(request, &in, &out, observer, &result);
+  result.err = CopyAllBlocks(request, &in, &out, observer, &result);
   // Also after an error or an abort, so what was written is well formed.
   const OSErr headerErr = WriteHeader(&out);
   const OSErr closeErr = CloseOutput(&out);

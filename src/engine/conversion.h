@@ -43,6 +43,9 @@ struct ConversionRequest {
   CoderBlockSettings coder;
   // Given each channel's (g, t) as KUV blocks are written or read.
   CoderTrace trace;
+  // Threads the conversion may keep busy: from 2, a KUV input converting to
+  // WAV is decoded ahead on a thread of its own.
+  int threads = 1;
 };
 
 // Hooks for the host: all optional, all called on the converting thread.

@@ -196,6 +196,41 @@ TEST(ConversionTest, AnAbortedOutputHasAHeaderForTheFramesWritten) {
   EXPECT_TRUE(r.samples == Bytes(test::Tones16(2 * 4412, 2)));
 }
 
+TEST(ConversionTest, DecodingAheadGivesWhatDecodingInTurnGives) {
+  test::TempDir dir;
+  const std::string song =
+      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(100000, 2)));
+  ASSERT_EQ(test::Convert(song, dir.Path("whole.kuv")).err, 0);
+  Bytes cut = test::ReadFileBytes(dir.Path("whole.kuv"));
+  cut.resize(cut.size() * 2 / 3);
+  dir.Write("cut.kuv", cut);
+  std::atomic<int> cancel{0};
+  for (const char* input : {"whole.kuv", "cut.kuv"}) {
+    for (const bool abort : {false, true}) {
+      SCOPED_TRACE(testing::Message() << input << (abort ? ", aborted" : ""));
+      std::vector<ConversionResult> results;
+      std::vector<Bytes> outputs;
+      for (const int threads : {1, 2}) {
+        cancel = 0;
+        AbortAfterTwoBlocks aborter(&cancel);
+        ConversionRequest request;
+        request.input = dir.Path(input);
+        request.output = dir.Path("out" + std::to_string(threads) + ".wav");
+        request.cancel = &cancel;
+        request.threads = threads;
+        results.push_back(ConvertFile(request, abort ? &aborter : nullptr));
+        outputs.push_back(test::ReadFileBytes(request.output));
+      }
+      EXPECT_EQ(results[1].err, results[0].err);
+      EXPECT_EQ(results[1].aborted, results[0].aborted);
+      EXPECT_EQ(results[1].frames, results[0].frames);
+      EXPECT_TRUE(outputs[1] == outputs[0]);
+      fs::remove(dir.Path("out1.wav"));
+      fs::remove(dir.Path("out2.wav"));
+    }
+  }
+}
+
 TEST(ConversionTest, ATruncatedInputKeepsTheFramesThatWereThere) {
   test::TempDir dir;
   Bytes wav = test::SimpleWav(2, 44100, 16, test::Tones16(10000, 2));

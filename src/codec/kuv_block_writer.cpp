@@ -1,12 +1,15 @@
 // Compressing a block: precision drop, per-channel search and coding,
 // verification, records.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "codec/block_checksum.h"
 #include "codec/block_codec.h"
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
 #include "codec/kuv_parameter_search.h"
+#include "platform/helper_thread.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
 #include "sound/sample_form.h"
@@ -46,12 +49,19 @@ int DropPrecision(SoundInfo* s, int m, int loss) {
   return 8;
 }
 
-// Codes one channel into a record at `record` (head and payload) and
-// returns the record's bytes, or -1 when it cannot be stored.
-// A record that does not decode back to its samples sets *mismatch; it is
-// still written, as the rest of the file may be worth having.
-std::int32_t CodeChannel(SoundInfo* s, int ch, int m, std::uint8_t* record, std::size_t room,
-                         bool* mismatch) {
+// A channel searched, coded and checked, its head not yet stored.
+struct CodedChannel {
+  int searchedG;  // the search's choice, before any incompressible fallback
+  int g, t;
+  std::int32_t size;  // payload bytes
+  bool verified;      // verification, if asked for, found the payload exact
+};
+
+// Codes one channel's payload after room for its head at `record`. Touches
+// only this channel's state, so channels may be coded at once. A payload
+// that does not decode back to its samples is still written, as the rest of
+// the file may be worth having.
+CodedChannel CodeChannel(SoundInfo* s, int ch, int m, std::uint8_t* record, std::size_t room) {
   const int nc = s->sd.numChannels;
   const std::uint8_t* channel = s->Buffer.get() + ch * (m / 8);
   const std::int32_t frames = s->FramesInBuffer;
@@ -59,31 +69,43 @@ std::int32_t CodeChannel(SoundInfo* s, int ch, int m, std::uint8_t* record, std:
   const CodingChoice choice =
       SearchParameters({channel, frames, m, nc, s->Lastg[ch], s->Lastt[ch], s->ncheads,
                         settings.effort.BestSpeed, settings.effort.RealTime, settings.smallest});
-  int g = choice.g;
-  const int t = choice.t;
-  if (s->Coder.trace) s->Coder.trace(ch, g, t);
-
+  CodedChannel c{choice.g, choice.g, choice.t, 0, true};
   std::uint8_t* coded = record + kKuvRecordHeadBytes;
   room -= kKuvRecordHeadBytes;
-  std::int32_t size = sDoKUV(channel, coded, room, frames, m, g, t, nc);
+  c.size = sDoKUV(channel, coded, room, frames, m, c.g, c.t, nc);
   // Incompressible: at g = m every value goes at full width.
-  if (size > frames * m / 8) {
-    g = m;
-    size = sDoKUV(channel, coded, room, frames, m, g, t, nc);
+  if (c.size > frames * m / 8) {
+    c.g = m;
+    c.size = sDoKUV(channel, coded, room, frames, m, c.g, c.t, nc);
   }
-  s->Lastg[ch] = static_cast<std::int16_t>(g);
-  s->Lastt[ch] = static_cast<std::int16_t>(t);
-  if (CodedRecordHook hook = gCodedRecordHook.load(std::memory_order_relaxed)) hook(coded, size);
+  s->Lastg[ch] = static_cast<std::int16_t>(c.g);
+  s->Lastt[ch] = static_cast<std::int16_t>(c.t);
+  if (CodedRecordHook hook = gCodedRecordHook.load(std::memory_order_relaxed)) hook(coded, c.size);
+  c.verified = !settings.verify || vUnDoKUV(coded, static_cast<std::size_t>(c.size), channel,
+                                            frames, m, c.g, c.t, nc) == kNoErr;
+  return c;
+}
 
-  if (settings.verify &&
-      vUnDoKUV(coded, static_cast<std::size_t>(size), channel, frames, m, g, t, nc) != kNoErr) {
-    *mismatch = true;
+// Codes every channel of the block, channel ch at `regions` + ch * `room`,
+// half of them on the stream's helper thread when it may use one.
+std::vector<CodedChannel> CodeChannels(SoundInfo* s, int m, std::uint8_t* regions,
+                                       std::size_t room) {
+  const int nc = s->sd.numChannels;
+  std::vector<CodedChannel> coded(static_cast<std::size_t>(nc));
+  const auto code = [&](int first, int step) {
+    for (int ch = first; ch < nc; ch += step) {
+      coded[ch] = CodeChannel(s, ch, m, regions + ch * room, room);
+    }
+  };
+  if (s->Coder.threads < 2 || nc < 2) {
+    code(0, 1);
+    return coded;
   }
-  // The length field holds 16 bits; a longer record would corrupt the file.
-  if (size > kKuvMaxRecordBytes) return -1;
-
-  StoreRecordHead({static_cast<std::int8_t>(ch), g, t, static_cast<std::uint16_t>(size)}, record);
-  return kKuvRecordHeadBytes + size;
+  if (!s->CoderHelper) s->CoderHelper = std::make_shared<HelperThread>();
+  s->CoderHelper->Run([&] { code(1, 2); });
+  code(0, 2);
+  s->CoderHelper->Wait();
+  return coded;
 }
 
 OSErr StartStream(SoundInfo* s) {
@@ -121,12 +143,21 @@ OSErr WriteKUVBlock(SoundInfo* s) {
     s->xBufferSize = static_cast<std::int32_t>((needed + 1) / 2);
   }
   std::uint8_t* records = s->xBuffer1.data() + kLead;
+  const std::vector<CodedChannel> coded = CodeChannels(s, m, records, recordRoom);
+  // Each record moves down to follow the one before it; none moves up.
   std::size_t recordBytes = 0;
   bool mismatch = false;
   for (int ch = 0; ch < nc; ++ch) {
-    const std::int32_t bytes = CodeChannel(s, ch, m, records + recordBytes, recordRoom, &mismatch);
-    if (bytes < 0) return kProgramBug;
-    recordBytes += static_cast<std::size_t>(bytes);
+    const CodedChannel& c = coded[ch];
+    if (s->Coder.trace) s->Coder.trace(ch, c.searchedG, c.t);
+    // The length field holds 16 bits; a longer record would corrupt the file.
+    if (c.size > kKuvMaxRecordBytes) return kProgramBug;
+    std::uint8_t* record = records + recordBytes;
+    std::memmove(record, records + ch * recordRoom, kKuvRecordHeadBytes + c.size);
+    StoreRecordHead({static_cast<std::int8_t>(ch), c.g, c.t, static_cast<std::uint16_t>(c.size)},
+                    record);
+    recordBytes += kKuvRecordHeadBytes + static_cast<std::size_t>(c.size);
+    mismatch |= !c.verified;
   }
   std::uint8_t* start = records;
   if (s->Coder.checksums) {

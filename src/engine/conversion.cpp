@@ -34,6 +34,7 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
   out->dwnd = 0;
   out->Lastg.clear();
   out->Lastt.clear();
+  out->CoderHelper.reset();
   // Sizes count what this output has written, so a header written before
   // or without any block tells the truth.
   out->FileSize = out->FilePos = 0;
@@ -188,7 +189,8 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   SoundInfo in, out;
   in.FilePath = request.input;
   ParseFilePath(&in);
-  in.Coder = {0, request.coder, request.trace};
+  in.Coder.block = request.coder;
+  in.Coder.trace = request.trace;
   result.err = ReadHeader(&in);
   if (result.err) return result;
   GetSInfoStr(&in);
@@ -221,6 +223,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   out.Coder.checksums = request.blockChecksums;
   const std::int16_t loss = LossForPrecision(request.precisionBits, out.sd.sampleSize);
   out.Coder.loss = loss;
+  out.Coder.threads = request.threads;
   if (!result.err) result.err = CheckOutputLimits(out);
   if (!result.err && request.writeAside) {
     result.err = CreateAsideFile(wanted, &out.FilePath, &out.File);

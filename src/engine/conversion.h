@@ -44,7 +44,8 @@ struct ConversionRequest {
   // Given each channel's (g, t) as KUV blocks are written or read.
   CoderTrace trace;
   // Threads the conversion may keep busy: from 2, a KUV input converting to
-  // WAV is decoded ahead on a thread of its own.
+  // WAV is decoded ahead on a thread of its own, and a KUV output's channels
+  // are coded on two threads.
   int threads = 1;
 };
 

@@ -15,6 +15,8 @@
 
 namespace vz {
 
+class HelperThread;
+
 static_assert(std::endian::native == std::endian::little,
               "the internal sample form is little-endian; a big-endian host needs swaps");
 
@@ -107,6 +109,9 @@ struct SoundInfo {
   std::int32_t CheckedBlocks = 0;
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
+  // KUV output: the thread that codes half of each block's channels, while
+  // Coder.threads allows one.
+  std::shared_ptr<HelperThread> CoderHelper;
 };
 
 }  // namespace vz

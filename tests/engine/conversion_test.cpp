@@ -196,6 +196,33 @@ TEST(ConversionTest, AnAbortedOutputHasAHeaderForTheFramesWritten) {
   EXPECT_TRUE(r.samples == Bytes(test::Tones16(2 * 4412, 2)));
 }
 
+TEST(ConversionTest, CodingChannelsOnTwoThreadsGivesTheSameBytes) {
+  for (const int channels : {1, 2, 3, 6}) {
+    test::TempDir dir;
+    const std::string song =
+        dir.Write("song.wav", test::SimpleWav(channels, 44100, 16, test::Tones16(20000, channels)));
+    for (const auto& effort : test::kEfforts) {
+      for (const int precision : {16, 6}) {
+        SCOPED_TRACE(testing::Message()
+                     << channels << " channels, " << effort.name << ", " << precision << " bits");
+        std::vector<Bytes> outputs;
+        for (const int threads : {1, 2}) {
+          ConversionRequest request;
+          request.input = song;
+          request.output = dir.Path("out" + std::to_string(threads) + ".kuv");
+          request.replaceExisting = true;
+          request.precisionBits = std::int16_t(precision);
+          request.coder = effort.coder;
+          request.threads = threads;
+          ASSERT_EQ(ConvertFile(request, nullptr).err, 0);
+          outputs.push_back(test::ReadFileBytes(request.output));
+        }
+        EXPECT_TRUE(outputs[1] == outputs[0]);
+      }
+    }
+  }
+}
+
 TEST(ConversionTest, DecodingAheadGivesWhatDecodingInTurnGives) {
   test::TempDir dir;
   const std::string song =

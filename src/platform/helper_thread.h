@@ -1,0 +1,36 @@
+// A second thread that works for one owner, one task at a time: the owner
+// hands it a task, does its own share meanwhile, and waits for it.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace vz {
+
+class HelperThread {
+ public:
+  HelperThread();
+  // Waits for a task still running, then ends the thread.
+  ~HelperThread();
+  HelperThread(const HelperThread&) = delete;
+  HelperThread& operator=(const HelperThread&) = delete;
+
+  // Starts `task` on the helper; the previous task must have been waited for.
+  void Run(std::function<void()> task);
+  // Returns once the task given to Run is done.
+  void Wait();
+
+ private:
+  void Serve();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+}  // namespace vz

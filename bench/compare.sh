@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Side by side with the peers on a folder of WAV files: compression ratio,
 # encode and decode speed (as multiples of real time and as ratios to
-# flac -5) and peak memory, whole process, single thread.
+# flac -5) and peak memory, whole process, one file after another.
 #
 #   bench/compare.sh [FOLDER] [REPEATS]
 # FOLDER defaults to the music of build/corpus; every *.wav in it is used.
@@ -67,21 +67,27 @@ run "flac -5" flac flac -5 -s -f -o {out} {in} -- flac -d -s -f -o {out} {in}
 run "flac -8" flac flac -8 -s -f -o {out} {in} -- flac -d -s -f -o {out} {in}
 run "wavpack" wv wavpack -q -y {in} -o {out} -- wvunpack -q -y {in} -o {out}
 run "wavpack -hh" wv wavpack -hh -q -y {in} -o {out} -- wvunpack -q -y {in} -o {out}
+# kuv uses the machine's cores on one file (-j, by default the number of
+# cores); the -j1 rows keep it to one thread, as the peers run.
 for effort in fastest fast default small smallest; do
   run "kuv $effort" kuv "$kuv" convert -e $effort -f -o {out} {in} -- "$kuv" convert -f -o {out} {in}
+done
+for effort in fastest default; do
+  run "kuv $effort -j1" kuv "$kuv" convert -j 1 -e $effort -f -o {out} {in} -- \
+    "$kuv" convert -j 1 -f -o {out} {in}
 done
 
 read -r fe fd _ _ _ <<< "${row[flac -5]}"
 echo "${#inputs[@]} files, $seconds s of sound, $bytes bytes; best of $repeats runs"
-printf '%-13s %7s %11s %9s %11s %9s %8s\n' "" "ratio" "encode" "vs flac-5" "decode" \
+printf '%-16s %7s %11s %9s %11s %9s %8s\n' "" "ratio" "encode" "vs flac-5" "decode" \
   "vs flac-5" "peak MB"
 for name in "flac -5" "flac -8" "wavpack" "wavpack -hh" "kuv fastest" "kuv fast" "kuv default" \
-  "kuv small" "kuv smallest"; do
+  "kuv small" "kuv smallest" "kuv fastest -j1" "kuv default -j1"; do
   read -r te td packed me md <<< "${row[$name]}"
   awk -v n="$name" -v te="$te" -v td="$td" -v p="$packed" -v b="$bytes" -v s="$seconds" \
       -v fe="$fe" -v fd="$fd" -v me="$me" -v md="$md" 'BEGIN {
     m = me > md ? me : md
-    printf "%-13s %6.1f%% %10.0fx %8.2fx %10.0fx %8.2fx %8.1f\n", n, 100 * p / b,
+    printf "%-16s %6.1f%% %10.0fx %8.2fx %10.0fx %8.2fx %8.1f\n", n, 100 * p / b,
       s / (te > 0 ? te : 0.001), fe / (te > 0 ? te : 0.001), s / (td > 0 ? td : 0.001),
       fd / (td > 0 ? td : 0.001), m / 1024 }'
 done

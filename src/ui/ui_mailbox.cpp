@@ -1,0 +1,45 @@
+// The UI thread's mailbox.
+#include "ui/ui_mailbox.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace vz {
+
+UiMailbox::UiMailbox() = default;
+
+bool UiMailbox::OnUiThread() const {
+  return QThread::currentThread() == receiver_.thread();
+}
+
+void UiMailbox::Post(std::function<void()> call) {
+  if (OnUiThread()) {
+    call();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  calls_.push_back(std::move(call));
+  if (wakeQueued_) return;
+  wakeQueued_ = true;
+  QMetaObject::invokeMethod(
+      &receiver_, [this] { Deliver(); }, Qt::QueuedConnection);
+}
+
+void UiMailbox::Deliver() {
+  std::deque<std::function<void()>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    calls.swap(calls_);
+    wakeQueued_ = false;
+  }
+  for (auto& call : calls) call();
+}
+
+void UiMailbox::Close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  calls_.clear();
+}
+
+}  // namespace vz

@@ -127,11 +127,15 @@ void CreateBrowse(WindowHost& hWnd, ClientSize client, bool first) {
 }
 
 void FillBrowse(WindowHost& hWnd) {
-  const std::string folder = CurrentFolder();
-  hWnd.SetFieldText(kBrowsePath, folder);
   std::error_code error;
-  hWnd.SetListEntries(ListFolder(folder, error));
-  if (error) ShowReport("vezazi", "Cannot list the folder " + folder + ": " + error.message());
+  const fs::path current = fs::current_path(error);  // fails when the folder was removed
+  const std::string folder = error ? std::string() : CurrentFolder();
+  hWnd.SetFieldText(kBrowsePath, folder);
+  hWnd.SetListEntries(error ? std::vector<std::string>() : ListFolder(current, error));
+  if (error) {
+    ShowReport("vezazi", "Cannot list the folder " + (folder.empty() ? "you are in" : folder) +
+                             ": " + error.message());
+  }
 }
 
 void BrowseDblClick(WindowHost& hWnd) {

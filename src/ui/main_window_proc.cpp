@@ -178,15 +178,9 @@ void RunCommand(WindowHost& hWnd, int id, int notification) {
   }
 }
 
-bool Within(int v, int low, int high) {
-  return low < v && v < high;
-}
-
 void QueueDrop(WindowHost& hWnd, const DropFiles& drop) {
   TotalNumOfFiles.store(static_cast<std::int16_t>(drop.names.size()), std::memory_order_relaxed);
-  int convert = gOpenPlay.load(std::memory_order_relaxed) ? 0 : 1;
-  if (Within(drop.x, 2, 62) && Within(drop.y, 66, 86)) convert = 0;
-  if (Within(drop.x, 2, 62) && Within(drop.y, 90, 110)) convert = 1;
+  const int convert = DropConvertFlag(drop.x, drop.y, gOpenPlay.load(std::memory_order_relaxed));
   for (const std::string& name : drop.names) EnQFile(name, drop.x, drop.y, convert);
   TotalNumOfFiles.store(0, std::memory_order_relaxed);
   if (drop.names.empty()) return;
@@ -202,6 +196,13 @@ void QueueDrop(WindowHost& hWnd, const DropFiles& drop) {
 
 int SliderPosition(int slider) {
   return sval[slider];
+}
+
+int DropConvertFlag(int x, int y, int openPlay) {
+  const auto within = [](int v, int low, int high) { return low < v && v < high; };
+  if (within(x, 2, 62) && within(y, 66, 86)) return 0;
+  if (within(x, 2, 62) && within(y, 90, 110)) return 1;
+  return openPlay ? 0 : 1;
 }
 
 long kuvWndProc(WindowHost& hWnd, unsigned message, WParam wParam, LParam lParam) {

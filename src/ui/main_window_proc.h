@@ -15,4 +15,9 @@ long kuvWndProc(WindowHost& hWnd, unsigned message, WParam wParam, LParam lParam
 // The sliders' current positions, for the host and for tests.
 int SliderPosition(int slider);
 
+// The convert flag for files dropped at (x, y): over the Play button 0,
+// over the Convert button 1, elsewhere by the selected action (`openPlay`).
+// The buttons' own edges count as elsewhere.
+int DropConvertFlag(int x, int y, int openPlay);
+
 }  // namespace vz

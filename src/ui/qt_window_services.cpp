@@ -148,6 +148,7 @@ void QtWindowServices::AskOnUiThread(const std::shared_ptr<Answer>& answer,
   if (saveDialog) {
     QFileDialog* dialog = MakeSaveDialog(window_, title, text);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::NonModal);
     QObject::connect(dialog, &QDialog::finished, dialog, [this, answer, dialog](int result) {
       std::string chosen;
       const std::int16_t code = SaveDialogOutcome(*dialog, result, &chosen);
@@ -159,6 +160,7 @@ void QtWindowServices::AskOnUiThread(const std::shared_ptr<Answer>& answer,
   auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title),
                               QString::fromStdString(text), QMessageBox::Ok, window_);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
   QObject::connect(box, &QDialog::finished, box, [this, answer] { answers_.Give(answer, 0, ""); });
   box->show();
 }

@@ -53,7 +53,16 @@ QFileDialog* MakeSaveDialog(QWidget* hWnd, const std::string& Prompt, const std:
   const QString base = dot < 0 ? name : name.left(dot);
   const QString extension = dot < 0 ? QString() : name.mid(dot + 1, 3);
 
-  auto* dialog = new QFileDialog(hWnd, QString::fromStdString(Prompt), info.path());
+  // The output folder is made when the first output is written, so it may
+  // not exist yet: the dialog shows the nearest folder that does and keeps
+  // the rest in the proposed name.
+  QString shown = info.path(), missing;
+  while (!QFileInfo(shown).isDir() && QFileInfo(shown).path() != shown) {
+    missing.prepend(QFileInfo(shown).fileName() + '/');
+    shown = QFileInfo(shown).path();
+  }
+
+  auto* dialog = new QFileDialog(hWnd, QString::fromStdString(Prompt), shown);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilters(SaveFilters());
@@ -61,7 +70,7 @@ QFileDialog* MakeSaveDialog(QWidget* hWnd, const std::string& Prompt, const std:
   if (kind == 'W') dialog->selectNameFilter(SaveFilters()[0]);
   if (kind == 'K') dialog->selectNameFilter(SaveFilters()[1]);
   dialog->setDefaultSuffix(extension);
-  dialog->selectFile(base);
+  dialog->selectFile(missing + base);
   return dialog;
 }
 

@@ -9,7 +9,7 @@ namespace vz {
 UiMailbox::UiMailbox() = default;
 
 bool UiMailbox::OnUiThread() const {
-  return QThread::currentThread() == receiver_.thread();
+  return QThread::currentThread() == thread();
 }
 
 void UiMailbox::Post(std::function<void()> call) {
@@ -22,8 +22,7 @@ void UiMailbox::Post(std::function<void()> call) {
   calls_.push_back(std::move(call));
   if (wakeQueued_) return;
   wakeQueued_ = true;
-  QMetaObject::invokeMethod(
-      &receiver_, [this] { Deliver(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
 }
 
 void UiMailbox::Deliver() {

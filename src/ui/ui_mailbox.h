@@ -1,8 +1,10 @@
 // Calls that any thread hands to the UI thread, carried out there in the
 // order each thread posted them. Posting never waits. The calls travel
-// through a queue under our own lock and the UI thread is only woken by a
-// queued Qt invocation, so everything a call captures is handed over under
-// that lock.
+// through a queue under our own lock, and the UI thread is woken by a
+// queued call of a slot by name, which Qt allocates and frees itself: no
+// memory of ours crosses threads except under our lock, so the thread
+// sanitizer sees every hand-over even though Qt's own locks are invisible
+// to it.
 #pragma once
 
 #include <QObject>
@@ -12,7 +14,9 @@
 
 namespace vz {
 
-class UiMailbox {
+class UiMailbox : public QObject {
+  Q_OBJECT
+
  public:
   // Made on the UI thread, whose calls it then carries.
   UiMailbox();
@@ -24,10 +28,10 @@ class UiMailbox {
   // Refuses further calls from other threads; those waiting are dropped.
   void Close();
 
- private:
+ private Q_SLOTS:
   void Deliver();
 
-  QObject receiver_;
+ private:
   std::mutex mutex_;
   std::deque<std::function<void()>> calls_;
   bool wakeQueued_ = false;

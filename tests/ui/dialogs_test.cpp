@@ -150,6 +150,20 @@ TEST_F(DialogsTest, ATypedNameWithoutExtensionGetsTheDefaultOne) {
   EXPECT_EQ(path, (root_ / "other.kuv").string());
 }
 
+TEST_F(DialogsTest, AProposalInAFolderNotYetMadeKeepsThatFolder) {
+  // The output folder is made when the first output is written, after the
+  // user confirmed the name.
+  QString name;
+  test::AnswerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  std::string path = (root_ / "out" / "song.kuv").string();
+  EXPECT_EQ(SaveOnWorker(&path), 0);
+  EXPECT_EQ(path, (root_ / "out" / "song.kuv").string());
+  EXPECT_EQ(name, "out/song");
+}
+
 TEST_F(DialogsTest, ClosingTheWindowCancelsAnOpenSaveDialog) {
   test::AnswerWhenShown<QFileDialog>([this](QFileDialog*) { window_->close(); });
   std::string path = (root_ / "song.kuv").string();

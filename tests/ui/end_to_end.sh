@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The window end to end, under a virtual display, driven as a person would:
+# vezazi starts with a long file to play named on its command line; while it
+# plays, File > Convert picks a WAV and the save dialog's proposal is
+# confirmed; the WAV becomes a KUV; File > Exit closes the window and the
+# program ends cleanly (exit 0, no sanitizer report) with the KUV complete
+# and decoding to the same samples.
+#
+# Usage: end_to_end.sh VEZAZI KUV   (under xvfb-run, as CTest runs it)
+set -euo pipefail
+vezazi=$1
+kuv=$2
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "end to end: $*" >&2
+  echo "--- the program said:" >&2
+  cat "$work/vezazi.log" >&2 || true
+  exit 1
+}
+
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+cd "$work"
+sox -q -n -r 44100 -c 2 -b 16 long.wav synth 20 sine 440 sine 660
+sox -q -n -r 44100 -c 2 -b 16 song.wav synth 3 pluck C4 pluck E4 gain -3
+
+# A window by its title, once it is shown; each step waits at most 30 s.
+window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+focus() { xdotool windowfocus --sync "$1"; }
+
+"$vezazi" long.wav >vezazi.log 2>&1 &
+pid=$!
+main=$(window '^vezazi$') || fail "the window did not appear"
+
+focus "$main"
+xdotool key alt+f c
+dialog=$(window '^Convert$') || fail "File > Convert showed no dialog"
+focus "$dialog"
+xdotool type --delay 10 "$work/song.wav"
+xdotool key Return
+save=$(window '^Save as:$') || fail "the conversion asked for no output name"
+focus "$save"
+xdotool key Return
+
+# The KUV is complete once the tool decodes every block of it.
+for _ in $(seq 300); do
+  [ -f out/song.kuv ] && "$kuv" test out/song.kuv >/dev/null 2>&1 && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended during the conversion"
+  sleep 0.1
+done
+"$kuv" test out/song.kuv >/dev/null || fail "out/song.kuv is not a complete KUV"
+kill -0 "$pid" 2>/dev/null || fail "the program ended before it was closed"
+
+focus "$main"
+xdotool key alt+f x
+status=0
+timeout 30 tail --pid="$pid" -f /dev/null || fail "the program did not end after File > Exit"
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+if grep -q "Sanitizer" vezazi.log; then fail "a sanitizer reported"; fi
+
+"$kuv" convert -o back.wav out/song.kuv >/dev/null || fail "out/song.kuv does not convert back"
+[ "$(sox song.wav -t raw - | md5sum)" = "$(sox back.wav -t raw - | md5sum)" ] ||
+  fail "out/song.kuv does not hold the samples of song.wav"
+echo "end to end: converted while playing, closed cleanly, KUV complete"

@@ -1,0 +1,102 @@
+// The Qt window's services used from worker threads: texts arrive in the
+// order a worker set them, the canvas takes drawing from several threads
+// while the window repaints, and nothing is carried out once it closed.
+#include "ui/qt_window_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "modal_answer.h"
+#include "recording_host.h"
+#include "ui/main_window.h"
+
+namespace vz {
+namespace {
+
+class WindowServicesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetRunFlags();
+    services_ = std::make_shared<QtWindowServices>();
+    InstallWindowServices(services_);
+    window_ = std::make_unique<MainWindow>(services_);
+    window_->show();
+  }
+  void TearDown() override {
+    window_.reset();
+    test::TakeQuitRequest();
+    InstallWindowServices(nullptr);
+    test::ResetRunFlags();
+  }
+  // Runs `work` on `threads` worker threads while the UI thread keeps
+  // carrying out what they post.
+  void OnWorkers(int threads, const std::function<void(int)>& work) {
+    std::atomic<int> running = threads;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        work(t);
+        --running;
+      });
+    }
+    EXPECT_TRUE(test::SpinUntil([&] { return running.load() == 0; }));
+    for (auto& worker : workers) worker.join();
+    QCoreApplication::sendPostedEvents();
+  }
+
+  std::shared_ptr<QtWindowServices> services_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(WindowServicesTest, TextsFromAWorkerArriveInOrder) {
+  std::vector<QString> seen;
+  QObject::connect(window_->Field(kPlayName), &QLineEdit::textChanged,
+                   [&seen](const QString& text) { seen.push_back(text); });
+  OnWorkers(1, [this](int) {
+    for (int i = 0; i < 50; ++i)
+      services_->SetControlText(kPlayName, "/music/" + std::to_string(i));
+    services_->SetControlText(kPlayButton, "Play 3");
+  });
+  ASSERT_EQ(seen.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i].toStdString(), "/music/" + std::to_string(i));
+  EXPECT_EQ(window_->Button(kPlayButton)->text(), "Play 3");
+}
+
+TEST_F(WindowServicesTest, WorkersDrawOnTheCanvasWhileTheWindowRepaints) {
+  const QColor face = services_->Canvas().ButtonFace();
+  OnWorkers(3, [this](int t) {
+    const PanelRect panel = services_->InfoPanel();
+    for (int i = 0; i < 200; ++i) {
+      services_->DrawPanelText(panel.left + 6, panel.top + 1 + 13 * t, "song" + std::to_string(i));
+      services_->DrawPanelLine(panel.left + 1, 50, panel.left + 40, 50, RGB{0, 0, 0});
+      if (i % 50 == 0) services_->InvalidatePanel();
+      EXPECT_GT(services_->PanelTextWidth("song"), 0);
+    }
+  });
+  window_->RepaintInvalid();
+  // The last invalidation may have been carried out after the last text, or
+  // before it: either the panel is clear or it shows ink, and nothing broke.
+  const QImage image = services_->Canvas().Image();
+  EXPECT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixelColor(QPoint(5, 5) * image.devicePixelRatio()), face);
+}
+
+TEST_F(WindowServicesTest, NothingIsCarriedOutOnceTheWindowClosed) {
+  window_->close();
+  const QString before = window_->Field(kOutName)->text();
+  OnWorkers(1, [this](int) {
+    services_->SetControlText(kOutName, "/elsewhere/");
+    services_->RefillBrowser();
+    services_->PostDeviceDone(1);
+    services_->DrawPanelText(20, 20, "late");  // still safe: the canvas outlives the window
+  });
+  EXPECT_EQ(window_->Field(kOutName)->text(), before);
+}
+
+}  // namespace
+}  // namespace vz

@@ -22,31 +22,15 @@
 #include "support/sound_files.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_services.h"
+#include "window_fixture.h"
 
 namespace vz {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DialogsTest : public testing::Test {
+class DialogsTest : public test::WindowFixture {
  protected:
-  void SetUp() override {
-    test::ResetRunFlags();
-    start_ = fs::current_path();
-    root_ = fs::canonical(dir_.Path(""));
-    fs::current_path(root_);
-    services_ = std::make_shared<QtWindowServices>();
-    InstallWindowServices(services_);
-    window_ = std::make_unique<MainWindow>(services_);
-    window_->show();
-  }
-  void TearDown() override {
-    window_.reset();
-    test::TakeQuitRequest();
-    InstallWindowServices(nullptr);
-    fs::current_path(start_);
-    test::ResetRunFlags();
-  }
   // Asks for a save name on a worker thread, as the conversion does.
   std::int16_t SaveOnWorker(std::string* path) {
     std::atomic<bool> done = false;
@@ -59,11 +43,6 @@ class DialogsTest : public testing::Test {
     worker.join();
     return code;
   }
-
-  test::TempDir dir_;
-  fs::path start_, root_;
-  std::shared_ptr<QtWindowServices> services_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(DialogsTest, TheOpenDialogOffersSoundFilesFromTheCurrentFolder) {

@@ -29,44 +29,15 @@
 #include "ui/client_area.h"
 #include "ui/main_window_proc.h"
 #include "ui/qt_window_services.h"
+#include "window_fixture.h"
 
 namespace vz {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public test::WindowFixture {
  protected:
-  void SetUp() override {
-    test::ResetRunFlags();
-    start_ = fs::current_path();
-    root_ = fs::canonical(dir_.Path(""));
-    fs::current_path(root_);
-    services_ = std::make_shared<QtWindowServices>();
-    InstallWindowServices(services_);
-    SetReportHandler([this](const std::string& title, const std::string& text) {
-      services_->Report(title, text);
-    });
-    window_ = std::make_unique<MainWindow>(services_);
-    window_->ShowCentred();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    Settle();
-  }
-  void TearDown() override {
-    window_.reset();
-    test::TakeQuitRequest();
-    SetReportHandler({});
-    InstallWindowServices(nullptr);
-    SetTickClock({});
-    fs::current_path(start_);
-    test::ResetRunFlags();
-  }
-  // Carries out what the window has queued for itself: repaints, calls
-  // from other threads.
-  void Settle() {
-    QCoreApplication::sendPostedEvents();
-    window_->RepaintInvalid();
-  }
   QRgb Pixel(int x, int y) const {
     const QImage image = services_->Canvas().Image();
     return image.pixel(QPoint(x, y) * image.devicePixelRatio());
@@ -83,11 +54,6 @@ class MainWindowTest : public testing::Test {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window_->Area(), &drop);
   }
-
-  test::TempDir dir_;
-  fs::path start_, root_;
-  std::shared_ptr<QtWindowServices> services_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, TitleIconSizeAndMenuBar) {

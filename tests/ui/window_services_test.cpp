@@ -14,25 +14,13 @@
 #include "modal_answer.h"
 #include "recording_host.h"
 #include "ui/main_window.h"
+#include "window_fixture.h"
 
 namespace vz {
 namespace {
 
-class WindowServicesTest : public testing::Test {
+class WindowServicesTest : public test::WindowFixture {
  protected:
-  void SetUp() override {
-    test::ResetRunFlags();
-    services_ = std::make_shared<QtWindowServices>();
-    InstallWindowServices(services_);
-    window_ = std::make_unique<MainWindow>(services_);
-    window_->show();
-  }
-  void TearDown() override {
-    window_.reset();
-    test::TakeQuitRequest();
-    InstallWindowServices(nullptr);
-    test::ResetRunFlags();
-  }
   // Runs `work` on `threads` worker threads while the UI thread keeps
   // carrying out what they post.
   void OnWorkers(int threads, const std::function<void(int)>& work) {
@@ -48,9 +36,6 @@ class WindowServicesTest : public testing::Test {
     for (auto& worker : workers) worker.join();
     QCoreApplication::sendPostedEvents();
   }
-
-  std::shared_ptr<QtWindowServices> services_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(WindowServicesTest, TextsFromAWorkerArriveInOrder) {

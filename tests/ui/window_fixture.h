@@ -1,0 +1,32 @@
+// A fixture with the real window on the offscreen platform, as the program
+// sets it up: its services installed for the library, its error boxes as
+// the report handler, the run flags as every run starts, and a private
+// folder as the current directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "support/sound_files.h"
+#include "ui/main_window.h"
+#include "ui/qt_window_services.h"
+
+namespace vz::test {
+
+class WindowFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Carries out what the window has queued for itself: calls from other
+  // threads, repaints.
+  void Settle();
+
+  TempDir dir_;
+  std::filesystem::path start_, root_;
+  std::shared_ptr<QtWindowServices> services_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace vz::test

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Pictures of the window for the README, taken under a virtual display as a
+# person would see it: at rest, with the File menu open, and while a WAV
+# converts to KUV with Monitor on (the panel, its time line and the coder
+# trace). Usage: tools/screenshot.sh [FOLDER]   (default: docs)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/docs}")
+
+if [ -z "${VEZAZI_SCREENSHOT_DISPLAY:-}" ]; then
+  "$root/tools/ensure_packages.sh" imagemagick xvfb xauth xdotool sox
+  "$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  mkdir -p "$out"
+  exec env VEZAZI_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
+fi
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+mkdir "$work/music" && cd "$work/music"
+sox -q -n -r 44100 -c 2 -b 16 song.wav synth 30 pluck C3 pluck G3 tremolo 3 40 gain -6
+sox -q -n -r 44100 -c 1 -b 16 voice.wav synth 4 sine 300-900 gain -9
+sox -q -n -r 22050 -c 1 -b 8 bell.aif synth 2 sine 1200 fade 0 2 1.8
+mkdir live takes
+
+# ImageMagick's tool, not another `convert` that may come first on PATH.
+magick=/usr/bin/convert
+window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+shoot() {  # the window's area of the screen, menus over it included
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  import -window root "$work/screen.png"
+  "$magick" "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1"
+  echo "screenshot: $out/$1"
+}
+
+"$root/build/src/vezazi" >"$work/vezazi.log" 2>&1 &
+pid=$!
+main=$(window '^vezazi$')
+xdotool windowfocus --sync "$main"
+shoot window.png
+
+xdotool key alt+f
+shoot window-file-menu.png
+xdotool key Escape
+
+# Monitor on, so the conversion goes at the pace of playing and can be seen.
+# The client area starts below the menu bar: the panel's frame is its first
+# dark line.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+import -window root "$work/screen.png"
+menu=$("$magick" "$work/screen.png" -crop "1x80+$((X + 150))+$Y" +repage txt:- |
+  awk 'NR > 1 { split($0, f, "  "); if (NR == 2) top = f[2]; else if (f[2] != top) { split($0, p, ","); print p[2] + 0; exit } }')
+xdotool mousemove --window "$main" 30 $((menu + 122)) click 1
+xdotool key alt+f c
+dialog=$(window '^Convert$')
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 10 "$work/music/song.wav"
+xdotool key Return
+save=$(window '^Save as:$')
+xdotool windowfocus --sync "$save"
+xdotool key Return
+xdotool windowfocus --sync "$main"
+sleep 4  # a few seconds into the conversion
+shoot window-converting.png
+
+xdotool key alt+f x
+wait "$pid" || true
+pid=

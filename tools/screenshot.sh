@@ -65,6 +65,6 @@ xdotool windowfocus --sync "$main"
 sleep 4  # a few seconds into the conversion
 shoot window-converting.png
 
-xdotool key alt+f x
+xdotool key alt+f e
 wait "$pid" || true
 pid=

@@ -58,7 +58,7 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the program ended before it was closed"
 
 focus "$main"
-xdotool key alt+f x
+xdotool key alt+f e
 status=0
 timeout 30 tail --pid="$pid" -f /dev/null || fail "the program did not end after File > Exit"
 wait "$pid" || status=$?

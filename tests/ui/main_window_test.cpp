@@ -42,18 +42,6 @@ class MainWindowTest : public test::WindowFixture {
     const QImage image = services_->Canvas().Image();
     return image.pixel(QPoint(x, y) * image.devicePixelRatio());
   }
-  void Drop(const std::vector<fs::path>& files, QPoint at) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const auto& file : files)
-      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
-    data.setUrls(urls);
-    // Qt delivers a drop only to the widget that accepted the drag's entry.
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_->Area(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_->Area(), &drop);
-  }
 };
 
 TEST_F(MainWindowTest, TitleIconSizeAndMenuBar) {
@@ -143,7 +131,7 @@ TEST_F(MainWindowTest, ButtonsShowTheSelectedActionAndMonitor) {
 TEST_F(MainWindowTest, ADropMovesTheBrowserToTheLastFilesFolder) {
   fs::create_directories(root_ / "a" / "b");
   std::ofstream(root_ / "a" / "b" / "x.txt") << "x";
-  Drop({root_ / "a" / "b" / "x.txt"}, QPoint(150, 200));
+  Drop({(root_ / "a" / "b" / "x.txt").string()}, QPoint(150, 200));
   EXPECT_EQ(fs::current_path(), root_ / "a" / "b");
   EXPECT_EQ(window_->Field(kBrowsePath)->text().toStdString(), (root_ / "a" / "b").string() + "/");
   // The fields refuse drops so the window gets them.

@@ -37,6 +37,9 @@ void ResetRunFlags() {
   gRButDown = 0;
   TotalNumOfFiles = 0;
   SoundsInBuffer = 0;
+  gPlayingNow = 0;
+  gConvertingNow = 0;
+  gKUVLOSS = 0;
   SetStartingPreferences();
 }
 

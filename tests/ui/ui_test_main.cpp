@@ -1,6 +1,6 @@
-// The window tests' entry: a Qt application on the offscreen platform,
-// with a private runtime folder, that refuses to run without a font (Qt
-// would otherwise draw empty boxes and every text check would be void).
+// The window tests' entry: a Qt application on the offscreen platform and
+// audio on SDL's dummy driver, with a private runtime folder, that refuses to run without a font
+// (Qt would otherwise draw empty boxes and every text check would be void).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,6 +15,9 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The real audio device, on SDL's driver that plays into nothing in real
+  // time: no sound card needed.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::string runtime = "/tmp/vezazi-ui-test-XXXXXX";
   if (!mkdtemp(runtime.data())) {
     std::perror("mkdtemp");

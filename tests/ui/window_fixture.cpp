@@ -1,12 +1,15 @@
 // The real-window fixture.
 #include "window_fixture.h"
 
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include "modal_answer.h"
 #include "platform/report.h"
 #include "recording_host.h"
 #include "ui/browser.h"
+#include "ui/client_area.h"
 
 namespace vz::test {
 
@@ -39,6 +42,18 @@ void WindowFixture::TearDown() {
 void WindowFixture::Settle() {
   QCoreApplication::sendPostedEvents();
   window_->RepaintInvalid();
+}
+
+void WindowFixture::Drop(const std::vector<std::string>& files, QPoint at) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
+  data.setUrls(urls);
+  // Qt delivers a drop only to the widget that accepted the drag's entry.
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_->Area(), &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_->Area(), &drop);
 }
 
 }  // namespace vz::test

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/sound_files.h"
 #include "ui/main_window.h"
@@ -22,6 +25,8 @@ class WindowFixture : public testing::Test {
   // Carries out what the window has queued for itself: calls from other
   // threads, repaints.
   void Settle();
+  // Drops `files` on the client area at `at`, as a file manager does.
+  void Drop(const std::vector<std::string>& files, QPoint at);
 
   TempDir dir_;
   std::filesystem::path start_, root_;

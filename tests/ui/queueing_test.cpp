@@ -1,0 +1,168 @@
+// Files reach the queues from the real window and the workers convert and
+// play them on the real audio device (SDL's dummy driver): drops on the
+// buttons and elsewhere, the browser, the File menu's dialog, the save
+// dialog the conversion asks for, the device's done notices, and closing
+// while a conversion runs.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <mutex>
+
+#include "engine/file_queues.h"
+#include "modal_answer.h"
+#include "platform/report.h"
+#include "platform/run_flags.h"
+#include "support/read_stream.h"
+#include "support/signals.h"
+#include "support/sound_files.h"
+#include "ui/browser.h"
+#include "ui/main_window_proc.h"
+#include "window_fixture.h"
+
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QueueingTest : public test::WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    goprompt = 0;
+    SetReportHandler([this](const std::string& title, const std::string& text) {
+      std::lock_guard lock(reportsMutex_);
+      reports_.push_back(title + ": " + text);
+    });
+    fs::create_directory(root_ / "in");
+  }
+  void TearDown() override {
+    // As closing the window would: the workers stop.
+    gQuit = 1;
+    gCancel = 1;
+    gCancelComp = 1;
+    EXPECT_TRUE(WorkersEnd());
+    WindowFixture::TearDown();
+  }
+  // The workers end while the UI thread keeps carrying out their calls and
+  // the device's notices, as it does in the program.
+  bool WorkersEnd() {
+    return test::SpinUntil([] { return WaitForWorkersToEnd(0); });
+  }
+  std::string Wav(const std::string& name, int frames, int channels = 2) {
+    return dir_.Write("in/" + name, test::SimpleWav(static_cast<std::int16_t>(channels), 44100, 16,
+                                                    test::Tones16(frames, channels)));
+  }
+  // The KUV holds exactly the samples of the WAV.
+  void ExpectSameSound(const std::string& wav, const fs::path& kuv) {
+    ASSERT_TRUE(fs::exists(kuv)) << kuv;
+    const test::ReadResult in = test::ReadStream(wav);
+    const test::ReadResult out = test::ReadStream(kuv.string());
+    EXPECT_EQ(out.headerErr, 0);
+    EXPECT_EQ(out.blockErr, 0);
+    EXPECT_EQ(out.samples, in.samples);
+  }
+  std::vector<std::string> Reports() {
+    std::lock_guard lock(reportsMutex_);
+    return reports_;
+  }
+
+  std::mutex reportsMutex_;
+  std::vector<std::string> reports_;
+};
+
+const QPoint kOnPlay(30, 76), kOnConvert(30, 100), kElsewhere(150, 200);
+
+TEST_F(QueueingTest, ADropOnConvertMakesAKuvThatADropOnPlayPlays) {
+  const std::string song = Wav("song.wav", 22050);
+  Drop({song}, kOnConvert);  // Play is selected: the button decides
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+  ExpectSameSound(song, root_ / "out" / "song.kuv");
+  EXPECT_EQ(fs::current_path(), root_ / "in");  // the browser follows the drop
+  EXPECT_EQ(window_->Field(kBrowsePath)->text().toStdString(), (root_ / "in").string() + "/");
+
+  Drop({(root_ / "out" / "song.kuv").string()}, kOnPlay);
+  EXPECT_TRUE(test::SpinUntil([] { return gPlayingNow.load() == 1 || WaitForWorkersToEnd(0); }));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+  // Every buffer handed to the device came back through MM_WOM_DONE.
+  EXPECT_EQ(SoundsInBuffer.load(), 0);
+}
+
+TEST_F(QueueingTest, ADropElsewhereFollowsTheSelectedButton) {
+  QTest::mouseClick(window_->Button(kConvertButton), Qt::LeftButton);
+  const std::string a = Wav("a.wav", 4410), b = Wav("b.wav", 4410, 1);
+  Drop({a, b}, kElsewhere);
+  ASSERT_TRUE(WorkersEnd());
+  ExpectSameSound(a, root_ / "out" / "a.kuv");
+  ExpectSameSound(b, root_ / "out" / "b.kuv");
+}
+
+TEST_F(QueueingTest, ADoubleClickInTheBrowserConvertsWhenConvertIsSelected) {
+  QTest::mouseClick(window_->Button(kConvertButton), Qt::LeftButton);
+  const std::string song = Wav("song.wav", 8820);
+  fs::current_path(root_ / "in");
+  FillBrowse(*window_);
+  QListWidget* list = window_->List();
+  const auto found = list->findItems("song.wav", Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  const QPoint at = list->viewport()->mapTo(window_.get(), list->visualItemRect(found[0]).center());
+  QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(WorkersEnd());
+  ExpectSameSound(song, root_ / "out" / "song.kuv");
+}
+
+TEST_F(QueueingTest, TheConvertDialogAndTheSavePromptNameTheOutput) {
+  goprompt = 1;
+  const std::string song = Wav("song.wav", 8820);
+  QString offered;
+  test::AnswerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->selectFile(QString::fromStdString(song));
+    static_cast<QDialog*>(dialog)->accept();
+    // The conversion then asks for its output's name.
+    test::AnswerWhenShown<QFileDialog>([&](QFileDialog* save) {
+      offered = save->findChild<QLineEdit*>("fileNameEdit")->text();
+      save->findChild<QLineEdit*>("fileNameEdit")->setText("take1");
+      static_cast<QDialog*>(save)->accept();
+    });
+  });
+  window_->MenuAction(kCmdConvert)->trigger();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(offered, "out/song");  // the output folder is made once a name is chosen
+  ExpectSameSound(song, root_ / "take1.kuv");
+}
+
+TEST_F(QueueingTest, NoticesOfNoOpenDeviceLeaveTheCountAtZero) {
+  for (std::uint32_t generation : {0u, 1u, 77u}) {
+    kuvWndProc(*window_, MM_WOM_DONE, generation, 0);
+    EXPECT_EQ(SoundsInBuffer.load(), 0);
+  }
+}
+
+TEST_F(QueueingTest, ClosingWhileConvertingEndsPromptlyAndLeavesNoBrokenFile) {
+  gPlay = 1;  // Monitor: the conversion goes at the pace of playing, 20 s
+  const std::string song = Wav("long.wav", 20 * 44100);
+  Drop({song}, kOnConvert);
+  ASSERT_TRUE(test::SpinUntil([] { return gConvertingNow.load() == 1; }));
+  window_->close();
+  EXPECT_EQ(gQuit.load(), 1);
+  ASSERT_TRUE(WorkersEnd());
+  // An abandoned output is removed or complete, never half written.
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (entry.path().extension() != ".kuv") continue;
+    const test::ReadResult out = test::ReadStream(entry.path().string());
+    EXPECT_EQ(out.headerErr, 0) << entry.path();
+    EXPECT_EQ(out.blockErr, 0) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace vz

@@ -61,7 +61,9 @@ MainWindow::MainWindow(std::shared_ptr<QtWindowServices> services)
   ClientResized();
 }
 
+// With the window gone nobody can answer a worker's dialog or box any more.
 MainWindow::~MainWindow() {
+  services_->Shutdown();
   services_->Attach(nullptr);
 }
 

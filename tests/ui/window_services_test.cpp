@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
 #include <thread>
@@ -81,6 +83,25 @@ TEST_F(WindowServicesTest, NothingIsCarriedOutOnceTheWindowClosed) {
     services_->DrawPanelText(20, 20, "late");  // still safe: the canvas outlives the window
   });
   EXPECT_EQ(window_->Field(kOutName)->text(), before);
+}
+
+TEST_F(WindowServicesTest, AWorkerWaitingOnABoxGoesOnWhenTheWindowGoes) {
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    services_->Report("Oops", "Sorry, error # -36 occurred.");
+    done = true;
+  });
+  ASSERT_TRUE(test::SpinUntil([] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) return true;
+    }
+    return false;
+  }));
+  EXPECT_FALSE(done.load());
+  window_.reset();
+  EXPECT_TRUE(test::SpinUntil([&] { return done.load(); }));
+  if (!done) services_->Shutdown();  // so a failure does not hang the test
+  worker.join();
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  // The desktop entry gives the window its icon and name on Wayland.
+  QApplication::setDesktopFileName("vezazi");
+  // Only closing the main window ends the program, in its own order.
   app.setQuitOnLastWindowClosed(false);
   vz::InstallKUVFormat();
 

@@ -42,14 +42,6 @@ class QueueingTest : public test::WindowFixture {
     });
     fs::create_directory(root_ / "in");
   }
-  void TearDown() override {
-    // As closing the window would: the workers stop.
-    gQuit = 1;
-    gCancel = 1;
-    gCancelComp = 1;
-    EXPECT_TRUE(WorkersEnd());
-    WindowFixture::TearDown();
-  }
   // The workers end while the UI thread keeps carrying out their calls and
   // the device's notices, as it does in the program.
   bool WorkersEnd() {

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include "engine/file_queues.h"
 #include "modal_answer.h"
+#include "platform/run_flags.h"
 #include "platform/report.h"
 #include "recording_host.h"
 #include "ui/browser.h"
@@ -20,8 +22,8 @@ void WindowFixture::SetUp() {
   std::filesystem::current_path(root_);
   services_ = std::make_shared<QtWindowServices>();
   InstallWindowServices(services_);
-  SetReportHandler([this](const std::string& title, const std::string& text) {
-    services_->Report(title, text);
+  SetReportHandler([services = services_](const std::string& title, const std::string& text) {
+    services->Report(title, text);
   });
   window_ = std::make_unique<MainWindow>(services_);
   window_->ShowCentred();
@@ -30,6 +32,12 @@ void WindowFixture::SetUp() {
 }
 
 void WindowFixture::TearDown() {
+  // The program's end: the workers are told to stop and end while the UI
+  // thread still serves them, then the window goes.
+  gQuit = 1;
+  gCancel = 1;
+  gCancelComp = 1;
+  EXPECT_TRUE(SpinUntil([] { return WaitForWorkersToEnd(0); })) << "a worker is still running";
   window_.reset();
   TakeQuitRequest();
   SetReportHandler({});

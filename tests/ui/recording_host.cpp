@@ -39,7 +39,6 @@ void ResetRunFlags() {
   SoundsInBuffer = 0;
   gPlayingNow = 0;
   gConvertingNow = 0;
-  gKUVLOSS = 0;
   SetStartingPreferences();
 }
 

@@ -14,7 +14,9 @@ if [ -z "${VEZAZI_SCREENSHOT_DISPLAY:-}" ]; then
   exec env VEZAZI_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
 fi
 
-work=$(mktemp -d)
+# A fixed folder, so the paths in the pictures read the same every time.
+work=/tmp/vezazi
+rm -rf "$work" && mkdir -p "$work"
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
@@ -41,7 +43,13 @@ main=$(window '^vezazi$')
 xdotool windowfocus --sync "$main"
 shoot window.png
 
+# The menu is a window of its own: wait until it is shown.
+windows=$(xdotool search --onlyvisible --pid "$pid" | wc -l)
 xdotool key alt+f
+for _ in $(seq 50); do
+  [ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -gt "$windows" ] && break
+  sleep 0.1
+done
 shoot window-file-menu.png
 xdotool key Escape
 

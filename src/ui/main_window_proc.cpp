@@ -1,6 +1,7 @@
 // The main window's message handler.
 #include "ui/main_window_proc.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -72,7 +73,7 @@ void Scroll(WindowHost& hWnd, int slider, int code, int thumb) {
   if (slider < 0 || slider > 2) return;
   const SliderSpec& spec = kSliders[slider];
   int p = ScrolledPosition(code, thumb, sval[slider], spec.min, spec.max);
-  p = p < spec.min ? spec.min : p > spec.max ? spec.max : p;
+  p = std::clamp(p, spec.min, spec.max);  // a thumb position from outside may be anywhere
   sval[slider] = p;
   hWnd.SetSliderPosition(slider, p);
   if (const auto window = GetWindowServices()) {

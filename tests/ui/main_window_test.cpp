@@ -142,12 +142,8 @@ TEST_F(MainWindowTest, ADropMovesTheBrowserToTheLastFilesFolder) {
 TEST_F(MainWindowTest, BrowserDoubleClickEntersAFolder) {
   fs::create_directory(root_ / "songs");
   FillBrowse(*window_);
+  ASSERT_TRUE(DoubleClickListEntry("[songs]"));
   QListWidget* list = window_->List();
-  const auto found = list->findItems("[songs]", Qt::MatchExactly);
-  ASSERT_EQ(found.size(), 1);
-  const QPoint at = list->viewport()->mapTo(window_.get(), list->visualItemRect(found[0]).center());
-  QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, at);
   EXPECT_EQ(fs::current_path(), root_ / "songs");
   EXPECT_EQ(list->count(), 1);
   EXPECT_EQ(list->item(0)->text(), "[..]");

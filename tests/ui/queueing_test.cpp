@@ -102,12 +102,7 @@ TEST_F(QueueingTest, ADoubleClickInTheBrowserConvertsWhenConvertIsSelected) {
   const std::string song = Wav("song.wav", 8820);
   fs::current_path(root_ / "in");
   FillBrowse(*window_);
-  QListWidget* list = window_->List();
-  const auto found = list->findItems("song.wav", Qt::MatchExactly);
-  ASSERT_EQ(found.size(), 1);
-  const QPoint at = list->viewport()->mapTo(window_.get(), list->visualItemRect(found[0]).center());
-  QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(DoubleClickListEntry("song.wav"));
   ASSERT_TRUE(WorkersEnd());
   ExpectSameSound(song, root_ / "out" / "song.kuv");
 }

@@ -1,14 +1,15 @@
 // The real-window fixture.
 #include "window_fixture.h"
 
+#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
 
 #include "engine/file_queues.h"
 #include "modal_answer.h"
-#include "platform/run_flags.h"
 #include "platform/report.h"
+#include "platform/run_flags.h"
 #include "recording_host.h"
 #include "ui/browser.h"
 #include "ui/client_area.h"
@@ -63,6 +64,16 @@ void WindowFixture::Drop(const std::vector<std::string>& files, QPoint at) {
   QCoreApplication::sendEvent(window_->Area(), &enter);
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window_->Area(), &drop);
+}
+
+bool WindowFixture::DoubleClickListEntry(const std::string& text) {
+  QListWidget* list = window_->List();
+  const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+  if (found.size() != 1) return false;
+  const QPoint at = list->viewport()->mapTo(window_.get(), list->visualItemRect(found[0]).center());
+  QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, at);
+  return true;
 }
 
 }  // namespace vz::test

@@ -27,6 +27,10 @@ class WindowFixture : public testing::Test {
   void Settle();
   // Drops `files` on the client area at `at`, as a file manager does.
   void Drop(const std::vector<std::string>& files, QPoint at);
+  // Clicks, then double-clicks, the browser's entry `text` as a mouse does
+  // (through the window: item views ignore a widget's synthetic double
+  // click). False if the list has no such entry.
+  bool DoubleClickListEntry(const std::string& text);
 
   TempDir dir_;
   std::filesystem::path start_, root_;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -17,8 +18,10 @@
 
 #include "engine/file_queues.h"
 #include "modal_answer.h"
+#include "platform/audio_output.h"
 #include "platform/report.h"
 #include "platform/run_flags.h"
+#include "support/fake_audio_output.h"
 #include "support/read_stream.h"
 #include "support/signals.h"
 #include "support/sound_files.h"
@@ -125,6 +128,30 @@ TEST_F(QueueingTest, TheConvertDialogAndTheSavePromptNameTheOutput) {
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(offered, "out/song");  // the output folder is made once a name is chosen
   ExpectSameSound(song, root_ / "take1.kuv");
+}
+
+TEST_F(QueueingTest, TheVolumeSliderReachesAnOpenDeviceAndNoticesCountDown) {
+  // A device double that holds every buffer until the test hands it back.
+  const auto device = std::make_shared<test::FakeAudioOutput>();
+  InstallAudioOutput(device);
+  QScrollBar* volume = window_->Slider(kVolumeSlider);
+  volume->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(device->Volume(), 0xFFFFFFFFu);  // nothing open: only the text changes
+  // Two blocks of 4412 frames: two buffers, and then the worker waits for
+  // them to be played.
+  Drop({Wav("song.wav", 2 * 4412)}, kOnPlay);
+  ASSERT_TRUE(test::SpinUntil([&] { return device->Queued() == 2 && SoundsInBuffer.load() == 2; }));
+  volume->triggerAction(QAbstractSlider::SliderPageStepSub);  // 258 - 26 = 232: 139
+  EXPECT_EQ(device->Volume(), 0x8B8B8B8Bu);
+  // Each buffer handed back arrives as MM_WOM_DONE and lowers the count.
+  device->Release(1);
+  Settle();
+  EXPECT_EQ(SoundsInBuffer.load(), 1);
+  device->Release(1);
+  Settle();
+  EXPECT_EQ(SoundsInBuffer.load(), 0);
+  EXPECT_TRUE(WorkersEnd());
+  InstallAudioOutput(nullptr);
 }
 
 TEST_F(QueueingTest, NoticesOfNoOpenDeviceLeaveTheCountAtZero) {

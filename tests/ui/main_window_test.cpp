@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -205,6 +207,22 @@ TEST_F(MainWindowTest, TheCanvasShowsTheFrameLabelsAndValues) {
   window_->InvalidateAll();
   Settle();
   EXPECT_EQ(inked(r + 16, r + 23), 0);
+}
+
+TEST_F(MainWindowTest, ADarkPaletteRepaintsThePanelInItsColours) {
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Button, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  Settle();
+  const QImage image = services_->Canvas().Image();
+  const qreal ratio = image.devicePixelRatio();
+  EXPECT_EQ(image.pixelColor(QPoint(100, 30) * ratio), QColor(53, 53, 53));
+  EXPECT_EQ(image.pixelColor(QPoint(10, 30) * ratio), QColor(13, 13, 13));   // 53 - 40
+  EXPECT_EQ(image.pixelColor(QPoint(100, 60) * ratio), QColor(93, 93, 93));  // 53 + 40
+  EXPECT_EQ(services_->SystemColorOf(SystemColor::kWindowText), (RGB{230, 230, 230}));
+  QApplication::setPalette(light);
 }
 
 TEST_F(MainWindowTest, HelpBoxesComeFromTheMenu) {

@@ -154,10 +154,8 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
     const std::string& at = result.outputAtFault ? result.wantedPath : file;
     if (result.err == kOutputExists) {
       PrintLine("%s: exists; -f replaces it\n", at.c_str());
-    } else if (result.err == kUnsupportedFileType && result.outputAtFault) {
-      PrintLine("%s: kuv writes .kuv and .wav files (error %d)\n", at.c_str(), result.err);
     } else {
-      ReportFileError(at.c_str(), result.err);
+      ReportFileError(at, result.err, result.cause);
     }
     if (result.damagedBlocks > 0) {
       PrintLine("%s: %d damaged blocks, the first at %s; %s kept\n", file.c_str(),

@@ -63,7 +63,7 @@ bool PrintInfo(const std::string& path, bool json, bool* printedBefore) {
   ParseFilePath(&s);
   const OSErr err = ReadHeader(&s);
   if (err) {
-    ReportFileError(path.c_str(), err);
+    ReportFileError(path, err);
     return false;
   }
   GetSInfoStr(&s);

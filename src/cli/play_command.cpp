@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/report_printer.h"
 #include "cli/terminal_window.h"
 #include "engine/file_queues.h"
 #include "platform/audio_output.h"
@@ -69,11 +70,7 @@ int Play(const Options& options) {
   std::atomic<int> failures{0};
   SetReportHandler([&](const std::string&, const std::string& text) {
     window->EndLine();
-    std::string line = text;
-    for (char& c : line) {
-      if (c == '\n') c = ' ';
-    }
-    std::fprintf(stderr, "%s: %s\n", window->PlayingFile().c_str(), line.c_str());
+    std::fprintf(stderr, "%s: %s\n", window->PlayingFile().c_str(), ReportLine(text).c_str());
     failures.fetch_add(1);
   });
   InstallWindowServices(window);

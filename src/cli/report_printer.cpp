@@ -7,26 +7,39 @@
 #include <string>
 
 #include "platform/report.h"
+#include "sound/failure_cause.h"
 
 namespace vz::cli {
 namespace {
 
 thread_local std::string* tCollected = nullptr;
 
+std::string CauseAndCode(const std::string& cause, OSErr err) {
+  return cause + " (error " + std::to_string(err) + ")";
+}
+
 }  // namespace
 
 void InstallReportPrinter() {
   SetReportHandler([](const std::string&, const std::string& text) {
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    PrintLine("kuv: %s\n", line.c_str());
+    PrintLine("kuv: %s\n", ReportLine(text).c_str());
   });
 }
 
-void ReportFileError(const char* path, OSErr err) {
-  // The message first, the code after it, so a report can be matched with
-  // the window's.
-  PrintLine("%s: %s (error %d)\n", path, ErrorMessage(err), err);
+void ReportFileError(const std::string& path, OSErr err) {
+  ReportFileError(path, err, FailureCause(err));
+}
+
+void ReportFileError(const std::string& path, OSErr err, const std::string& cause) {
+  PrintLine("%s: %s\n", path.c_str(), CauseAndCode(cause, err).c_str());
+}
+
+std::string ReportLine(const std::string& text) {
+  OSErr err = kNoErr;
+  if (ReportedCode(text, &err)) return CauseAndCode(FailureCause(err), err);
+  std::string line = text;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
 }
 
 void PrintLine(const char* format, ...) {

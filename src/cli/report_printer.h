@@ -1,5 +1,6 @@
-// How the command-line tool shows the system's error reports: on standard
-// error, after the name of the file they concern.
+// How the command-line tool says what failed: one line on standard error,
+// the file at fault first, then the cause in words and the system's code,
+// so a report can be matched with the window's.
 #pragma once
 
 #include <string>
@@ -11,8 +12,15 @@ namespace vz::cli {
 // Routes reports raised inside the library to standard error.
 void InstallReportPrinter();
 
-// "FILE: Message (error N)" on standard error.
-void ReportFileError(const char* path, OSErr err);
+// "FILE: cause (error N)" on standard error, with the cause this thread
+// noted for `err`, or the one given.
+void ReportFileError(const std::string& path, OSErr err);
+void ReportFileError(const std::string& path, OSErr err, const std::string& cause);
+
+// A report of the library's ("Sorry, error # N occurred.\nMessage") as
+// "cause (error N)", said on the thread that raised it; any other text on
+// one line.
+std::string ReportLine(const std::string& text);
 
 // A line on standard error, printf-style, or into the lines being
 // collected on this thread.

@@ -47,6 +47,7 @@ void BlockReadAhead::Read() {
     }
     Block block;
     block.err = ReadBlock(in_);
+    if (block.err) block.causes = NotedFailureCauses();
     // The stream keeps its own buffer: a reader may rely on what it left
     // there, as it does when blocks are read in turn.
     const auto bytes = static_cast<std::size_t>(std::max(in_->FramesInBuffer, 0)) *
@@ -99,6 +100,7 @@ bool BlockReadAhead::Next(OSErr* err) {
   view_->FilePos = block.filePos;
   view_->DamagedBlocks = block.damagedBlocks;
   view_->CheckedBlocks = block.checkedBlocks;
+  if (block.err) AdoptFailureCauses(block.causes);
   *err = block.err;
   return true;
 }

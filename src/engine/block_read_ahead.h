@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sound/errors.h"
+#include "sound/failure_cause.h"
 #include "sound/sound_info.h"
 
 namespace vz {
@@ -37,6 +38,7 @@ class BlockReadAhead {
   struct Block {
     std::shared_ptr<std::uint8_t[]> samples;
     OSErr err = kNoErr;
+    FailureCauses causes;  // err's, said by the thread that reports it
     std::int32_t framesInBuffer = 0, framesPerBlock = 0, framesDone = 0, framesRemaining = 0;
     std::int32_t filePos = 0, damagedBlocks = 0, checkedBlocks = 0;
   };

@@ -10,6 +10,7 @@
 #include "engine/output_names.h"
 #include "platform/run_flags.h"
 #include "sound/dispatch.h"
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 #include "sound/stream_text.h"
 #include "sound/wav.h"
@@ -132,19 +133,27 @@ OSErr CheckOutputLimits(const SoundInfo& out) {
     return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
   }
   if (out.FileType != kTypeKUV) return kUnsupportedFileType;
-  if (out.sd.numChannels > kKuvMaxChannels) return kUnsupportedFileType;
+  if (out.sd.numChannels > kKuvMaxChannels) {
+    return Refuse(kUnsupportedFileType, std::to_string(out.sd.numChannels) +
+                                            " channels: a KUV file holds at most " +
+                                            std::to_string(kKuvMaxChannels));
+  }
   // An incompressible channel is stored whole; its record must still fit
   // the 16-bit length field.
   const int stored = out.sd.sampleSize - out.Coder.loss <= 8 ? 1 : 2;
   if (std::int64_t{out.FramesPerBlock} * stored + 8 > kKuvMaxRecordBytes) {
-    return kUnsupportedFileType;
+    char why[96];
+    // A block holds a tenth of a second.
+    std::snprintf(why, sizeof why, "%.0f Hz: KUV stores %d-bit sound up to about %d KHz",
+                  out.FramesPerSecond, stored * 8, (kKuvMaxRecordBytes - 8) / stored / 100);
+    return Refuse(kUnsupportedFileType, why);
   }
   return kNoErr;
 }
 
 OSErr CloseOutput(SoundInfo* out) {
   if (!out->File) return kNoErr;
-  const bool flushed = std::fflush(out->File.get()) == 0 && !std::ferror(out->File.get());
+  const bool flushed = Flush(out->File.get());
   out->File.reset();
   return flushed ? kNoErr : kIOError;
 }
@@ -166,6 +175,7 @@ ConversionResult CommitOutput(const std::string& aside, const std::string& wante
       return result;
     }
     result.err = err;
+    result.cause = FailureCause(err);
     result.outputAtFault = true;
   }
   std::remove(aside.c_str());
@@ -174,15 +184,7 @@ ConversionResult CommitOutput(const std::string& aside, const std::string& wante
   return result;
 }
 
-}  // namespace
-
-std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
-  if (precisionBits >= sampleSize) return 0;
-  const int loss = sampleSize - precisionBits;
-  return static_cast<std::int16_t>(loss > sampleSize - 2 ? sampleSize - 2 : loss);
-}
-
-ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {
+ConversionResult Convert(const ConversionRequest& request, ConversionObserver* observer) {
   ConversionObserver silent;
   if (!observer) observer = &silent;
   ConversionResult result;
@@ -214,8 +216,9 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
 
   if (request.writeAside) {
     out.FileType = TypeForExtension(wanted);
-    result.err =
-        out.FileType == kTypeUnknown ? kUnsupportedFileType : CheckOutputName(wanted, replace);
+    result.err = out.FileType == kTypeUnknown
+                     ? Refuse(kUnsupportedFileType, "vezazi writes .kuv and .wav files")
+                     : CheckOutputName(wanted, replace);
   } else {
     out.FileType = TypeForOutputName(wanted, out.FileType);
   }
@@ -240,6 +243,8 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   }
   result.outputPath = out.FilePath;
   result.numbered = !request.writeAside && out.FilePath != wanted;
+  // Whatever failed on the way here was recovered from (a missing folder).
+  ForgetFailureCause();
 
   // The panel shows the precision kept and, until the first block is out,
   // the input's size; the output's own counts start from nothing.
@@ -252,6 +257,9 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   gConvertingNow.store(1, std::memory_order_relaxed);
   observer->Started(in, out);
   result.err = CopyAllBlocks(request, &in, &out, observer, &result);
+  // Said now: finishing the output after a failure may fail again, as a
+  // consequence.
+  if (result.err) result.cause = FailureCause(result.err);
   // Also after an error or an abort, so what was written is well formed.
   const OSErr headerErr = WriteHeader(&out);
   const OSErr closeErr = CloseOutput(&out);
@@ -272,11 +280,27 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
   std::error_code moved;
   std::filesystem::rename(out.FilePath, wanted, moved);
   if (moved) {
+    NoteSystemError(moved.value());
     result.err = kOperationFailed;
     return result;
   }
   result.outputPath = wanted;
   result.replaced = true;
+  return result;
+}
+
+}  // namespace
+
+std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
+  if (precisionBits >= sampleSize) return 0;
+  const int loss = sampleSize - precisionBits;
+  return static_cast<std::int16_t>(loss > sampleSize - 2 ? sampleSize - 2 : loss);
+}
+
+ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {
+  ConversionResult result = Convert(request, observer);
+  // In words on the converting thread, where the cause was noted.
+  if (result.err && result.cause.empty()) result.cause = FailureCause(result.err);
   return result;
 }
 

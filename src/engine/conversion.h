@@ -74,6 +74,9 @@ struct ConversionResult {
   bool numbered = false;       // the wanted name existed
   bool replaced = false;       // and the output was moved over it
   bool outputAtFault = false;  // err concerns the output, not the input
+  // err's cause in words: the system's message, what was refused, or the
+  // code's own message.
+  std::string cause;
   std::int32_t inputBytes = 0;
   std::int32_t outputBytes = 0;
   std::int32_t frames = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 
 namespace vz {
@@ -85,7 +86,10 @@ OSErr CreateOutputFile(const std::string& path, SharedFile* file) {
   const std::string dir = DirectoryPart(path);
   if (!*file && !dir.empty()) {
     std::error_code made;
-    if (std::filesystem::create_directory(dir, made)) *file = OpenFile(path, "wbx");
+    if (std::filesystem::create_directory(dir, made)) {
+      ForgetFailureCause();  // the missing folder is there now
+      *file = OpenFile(path, "wbx");
+    }
   }
   return *file ? kNoErr : kCannotCreateOutput;
 }
@@ -115,11 +119,18 @@ int CreateUnique(const std::string& dir, std::string* path) {
 OSErr CreateAsideFile(const std::string& finalPath, std::string* asidePath, SharedFile* file) {
   const std::string dir = DirectoryPart(finalPath);
   int fd = CreateUnique(dir, asidePath);
-  if (fd < 0 && errno == ENOENT && !dir.empty()) {
+  int why = errno;
+  if (fd < 0 && why == ENOENT && !dir.empty()) {
     std::error_code made;
-    if (std::filesystem::create_directory(dir, made)) fd = CreateUnique(dir, asidePath);
+    if (std::filesystem::create_directory(dir, made)) {
+      fd = CreateUnique(dir, asidePath);
+      why = errno;
+    }
   }
-  if (fd < 0) return kCannotCreateOutput;
+  if (fd < 0) {
+    NoteSystemError(why);
+    return kCannotCreateOutput;
+  }
   *file = OpenStream(fd, "wb");
   if (!*file) {
     close(fd);
@@ -134,12 +145,17 @@ OSErr CommitAsideFile(const std::string& asidePath, const std::string& finalPath
   if (!err && !replace) {
     // link() refuses a name that appeared meanwhile, where rename would
     // silently replace it.
-    err = link(asidePath.c_str(), finalPath.c_str()) == 0
-              ? kNoErr
-              : (errno == EEXIST ? kOutputExists : kOperationFailed);
-    if (!err) unlink(asidePath.c_str());
-  } else if (!err) {
-    err = std::rename(asidePath.c_str(), finalPath.c_str()) == 0 ? kNoErr : kOperationFailed;
+    if (link(asidePath.c_str(), finalPath.c_str()) == 0) {
+      unlink(asidePath.c_str());
+    } else if (errno == EEXIST) {
+      err = kOutputExists;
+    } else {
+      NoteSystemError(errno);
+      err = kOperationFailed;
+    }
+  } else if (!err && std::rename(asidePath.c_str(), finalPath.c_str()) != 0) {
+    NoteSystemError(errno);
+    err = kOperationFailed;
   }
   return err;
 }

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
 #include "sound/extended_float.h"
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 #include "sound/pcm_block.h"
 #include "sound/stream_geometry.h"
@@ -15,11 +17,32 @@
 namespace vz {
 namespace {
 
+// The bytes of an AIFC common chunk after its head, through the
+// compression type that follows the AIFF fields.
+constexpr int kAifcCommonFieldBytes = kCommonFieldBytes + 4;
+
+// AIFC is refused whatever it holds; the refusal says whether its samples
+// are compressed, as its common chunk's compression type tells.
+OSErr RefuseAIFC(std::FILE* file) {
+  std::string what = "AIFC";
+  ChunkHead comm;
+  std::uint8_t b[kAifcCommonFieldBytes];
+  if (FindChunk(file, kFormChunkBytes, ByteOrder::kBig, "COMM", &comm) && comm.size >= sizeof b &&
+      ReadExactly(file, b, sizeof b)) {
+    std::string type(reinterpret_cast<const char*>(b + kCommonFieldBytes), 4);
+    for (char& c : type) {
+      if (c < 0x20 || c > 0x7E) c = '?';  // the bytes of a hostile file, printed
+    }
+    what = type == "NONE" ? "uncompressed AIFC" : "AIFC of compression type '" + type + "'";
+  }
+  return RefuseInput(kAIFCRefused, what);
+}
+
 OSErr ReadForm(std::FILE* file) {
   std::uint8_t form[kFormChunkBytes];
   if (!SeekTo(file, 0) || !ReadExactly(file, form, sizeof form)) return kEndOfFile;
   if (std::memcmp(form, "FORM", 4) != 0) return kUnknownFileType;
-  if (std::memcmp(form + 8, "AIFC", 4) == 0) return kAIFCRefused;
+  if (std::memcmp(form + 8, "AIFC", 4) == 0) return RefuseAIFC(file);
   if (std::memcmp(form + 8, "AIFF", 4) != 0) return kUnsupportedFileType;
   return kNoErr;
 }
@@ -30,9 +53,12 @@ OSErr ReadCommon(std::FILE* file, const ChunkHead& head, CommonFields* common) {
   if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
   *common = ParseCommonFields(b);
   if (common->sampleBits <= 0 || common->sampleBits > kMaxAiffSampleBits) {
-    return kUnsupportedFileType;
+    return RefuseInput(kUnsupportedFileType, std::to_string(common->sampleBits) + "-bit AIFF");
   }
-  if (common->channels <= 0) return kUnsupportedFileType;
+  if (common->channels <= 0) {
+    return RefuseInput(kUnsupportedFileType,
+                       "AIFF with " + std::to_string(common->channels) + " channels");
+  }
   if (common->frames < 0) return kDataCorrupted;
   return kNoErr;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sound/aiff.h"
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 #include "sound/wav.h"
 
@@ -50,14 +51,20 @@ OSErr ReadAndIdentify(SoundInfo* s) {
   s->File = OpenFile(s->FilePath, "rb");
   if (!s->File) return kFileNotFound;
   std::uint8_t head[kHeadBytes] = {};
-  const std::size_t got = std::fread(head, 1, kHeadBytes, s->File.get());
-  if (got == 0) return kEndOfFile;
+  const std::size_t got = ReadSome(s->File.get(), head, kHeadBytes);
+  if (got == 0) {
+    // A read the system failed (a folder) has its cause noted already.
+    return std::ferror(s->File.get()) ? kEndOfFile : Refuse(kEndOfFile, "empty file");
+  }
   OSErr err = TypeFromContents(head, got, &s->FileType);
   if (err) return err;
 
   const std::int64_t size = SeekToEnd(s->File.get());
   if (size < 0 || !SeekTo(s->File.get(), 0)) return kOperationFailed;
-  if (size > kMaxFileBytes) return kUnsupportedFileType;
+  if (size > kMaxFileBytes) {
+    return Refuse(kUnsupportedFileType,
+                  "a file of " + std::to_string(size) + " bytes: vezazi reads files up to 2 GiB");
+  }
   s->FileSize = static_cast<std::int32_t>(size);
 
   const FormatOp read = Lookup(Table().readHeader, s->FileType);
@@ -114,6 +121,7 @@ OSErr ReadHeader(SoundInfo* s) {
   // The contents decide the type; an extension that says otherwise is not an
   // error.
   s->FileType = static_cast<std::int8_t>(DetermineFileType(s->FilePath.c_str()));
+  ForgetFailureCause();
   const OSErr err = ReadAndIdentify(s);
   if (err) {
     s->FramesRemaining = 0;

@@ -51,6 +51,17 @@ std::string ErrorReportText(OSErr num) {
   return text;
 }
 
+bool ReportedCode(const std::string& report, OSErr* num) {
+  int code = 0;
+  int end = 0;
+  if (std::sscanf(report.c_str(), "Sorry, error # %d occurred.\n%n", &code, &end) != 1 ||
+      end == 0 || code < INT16_MIN || code > INT16_MAX) {
+    return false;
+  }
+  *num = static_cast<OSErr>(code);
+  return true;
+}
+
 void error(OSErr num) {
   ShowReport("Oops", ErrorReportText(num));
 }

@@ -45,6 +45,8 @@ const char* ErrorMessage(OSErr num);
 
 // "Sorry, error # N occurred.\n" followed by the message.
 std::string ErrorReportText(OSErr num);
+// The code of a text ErrorReportText made; false for any other text.
+bool ReportedCode(const std::string& report, OSErr* num);
 
 // Shows the report titled "Oops" and returns once it has been dismissed.
 void error(OSErr num);

@@ -1,5 +1,7 @@
 // Byte-stream helpers over std::FILE with 64-bit positions, so a position or
 // length read from a hostile file is checked before it meets a 32-bit field.
+// A call the system fails notes its errno as the failure's cause
+// (sound/failure_cause.h).
 #pragma once
 
 #include <cstddef>
@@ -20,9 +22,15 @@ SharedFile OpenFile(const std::string& path, const char* mode);
 // A stream over an open descriptor, which it then owns.
 SharedFile OpenStream(int fd, const char* mode);
 
-// True when all `bytes` were read.
+// The bytes read or written: fewer than asked at the end of the file or on
+// an error.
+std::size_t ReadSome(std::FILE* file, void* into, std::size_t bytes);
+std::size_t WriteSome(std::FILE* file, const void* from, std::size_t bytes);
+// True when all `bytes` were read or written.
 bool ReadExactly(std::FILE* file, void* into, std::size_t bytes);
 bool WriteExactly(std::FILE* file, const void* from, std::size_t bytes);
+// Hands what the stream holds to the system; false when any write failed.
+bool Flush(std::FILE* file);
 bool SeekTo(std::FILE* file, std::int64_t position);
 std::int64_t Tell(std::FILE* file);
 // Seeks to the end and reports the length; -1 when the seek fails.

@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sound/file_io.h"
+
 namespace vz {
 
 OSErr ReadPCMBlock(SoundInfo* s) {
   const std::int64_t wanted = std::int64_t{s->BytesPerFrame} * s->FramesPerBlock;
   const std::int64_t left = std::max<std::int64_t>(s->DataEnd - s->FilePos, 0);
   const auto asked = static_cast<std::size_t>(std::min(wanted, left));
-  const auto got = static_cast<std::int32_t>(std::fread(s->Buffer.get(), 1, asked, s->File.get()));
+  const auto got = static_cast<std::int32_t>(ReadSome(s->File.get(), s->Buffer.get(), asked));
 
   s->FilePos += got;
   s->FramesInBuffer = got / s->BytesPerFrame;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <new>
+#include <string>
+
+#include "sound/failure_cause.h"
 
 namespace vz {
 
@@ -18,7 +21,13 @@ OSErr SetStreamGeometry(SoundInfo* s, double rate, int bytesPerSample) {
   if (framesPerBlock <= 0) return kDataCorrupted;
 
   const std::int64_t frameBytes = std::int64_t{s->sd.numChannels} * bytesPerSample;
-  if (s->sd.numChannels <= 0 || frameBytes > kMaxFrameBytes) return kUnsupportedFileType;
+  if (s->sd.numChannels <= 0 || frameBytes > kMaxFrameBytes) {
+    const std::string bits = std::to_string(8 * bytesPerSample);
+    return Refuse(kUnsupportedFileType, std::to_string(s->sd.numChannels) + " channels of " + bits +
+                                            " bits: vezazi reads at most " +
+                                            std::to_string(kMaxFrameBytes / bytesPerSample) +
+                                            " of " + bits + " bits");
+  }
   const std::int64_t bufferBytes = frameBytes * framesPerBlock;
   if (bufferBytes > kMaxBlockBytes) return kOutOfMemory;
 

@@ -2,10 +2,12 @@
 #include "sound/wav.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 #include "sound/pcm_block.h"
 #include "sound/sample_form.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr std::uint32_t kFmtBytesRead = 16;
 constexpr std::uint16_t kFormatPCM = 1;
+constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // A data length a writer leaves when it never came back to finish the file.
 constexpr std::uint32_t kUnfinishedLengths[] = {0, 0xFFFFFFFFu};
 
@@ -27,9 +30,52 @@ struct WavFormat {
   std::int16_t bits = 0;
 };
 
+// The sample encodings of other format tags a user is likely to meet, to say
+// what a refused file holds.
+struct TagName {
+  std::uint16_t tag;
+  const char* name;
+};
+constexpr TagName kTagNames[] = {
+    {0x0002, "ADPCM"},
+    {0x0003, "floating-point"},
+    {0x0006, "A-law"},
+    {0x0007, "mu-law"},
+    {0x0011, "IMA ADPCM"},
+    {0x0055, "MP3"},
+    {kFormatExtensible, "extensible"},
+};
+
+// What a format that is not read is, in the user's words: "24-bit PCM WAV".
+std::string Describe(const WavFormat& format) {
+  const char* name = nullptr;
+  for (const TagName& t : kTagNames) {
+    if (t.tag == format.tag) name = t.name;
+  }
+  char text[96];
+  if (format.tag == kFormatPCM && format.channels <= 0) {
+    std::snprintf(text, sizeof text, "PCM WAV with %d channels", format.channels);
+  } else if (format.tag == kFormatPCM) {
+    std::snprintf(text, sizeof text, "%d-bit PCM WAV", format.bits);
+  } else if (format.tag == kFormatExtensible) {
+    // Its encoding is named in the chunk's extension, which is not read:
+    // this form of header is refused whatever it holds.
+    std::snprintf(text, sizeof text, "%d-bit extensible WAV (%d channels)", format.bits,
+                  format.channels);
+  } else if (name) {
+    std::snprintf(text, sizeof text, "%d-bit %s WAV", format.bits, name);
+  } else {
+    std::snprintf(text, sizeof text, "WAV with format tag 0x%04X", format.tag);
+  }
+  return text;
+}
+
 OSErr ReadFormatChunk(std::FILE* file, const ChunkHead& head, WavFormat* format) {
   // A format chunk too short for the PCM fields cannot describe PCM.
-  if (head.size < kFmtBytesRead) return kUnsupportedFileType;
+  if (head.size < kFmtBytesRead) {
+    return RefuseInput(kUnsupportedFileType,
+                       "WAV whose format chunk holds " + std::to_string(head.size) + " bytes");
+  }
   std::uint8_t b[kFmtBytesRead];
   if (!ReadExactly(file, b, sizeof b)) return kEndOfFile;
   format->tag = LoadLE16(b);
@@ -37,9 +83,10 @@ OSErr ReadFormatChunk(std::FILE* file, const ChunkHead& head, WavFormat* format)
   format->rate = static_cast<std::int32_t>(LoadLE32(b + 4));
   format->blockAlign = LoadLE16(b + 12);
   format->bits = static_cast<std::int16_t>(LoadLE16(b + 14));
-  if (format->bits != 8 && format->bits != 16) return kUnsupportedFileType;
-  if (format->tag != kFormatPCM) return kUnsupportedFileType;
-  if (format->channels <= 0) return kUnsupportedFileType;
+  if (format->tag != kFormatPCM || (format->bits != 8 && format->bits != 16) ||
+      format->channels <= 0) {
+    return RefuseInput(kUnsupportedFileType, Describe(*format));
+  }
   return kNoErr;
 }
 
@@ -96,7 +143,9 @@ OSErr ReadWAVHeader(SoundInfo* s) {
       factFrames = static_cast<std::int32_t>(LoadLE32(b));
     } else if (head.Is("data")) {
       // Without a format the frame size is unknown.
-      if (!haveFormat) return kUnsupportedFileType;
+      if (!haveFormat) {
+        return RefuseInput(kUnsupportedFileType, "WAV without a format chunk before its data");
+      }
       return StartData(s, head, format, factFrames);
     }
   }
@@ -146,10 +195,13 @@ OSErr WriteWAVBlock(SoundInfo* s) {
     const OSErr err = WriteWAVHeader(s);
     if (err) return err;
   }
+  // The RIFF sizes are 32 bits: a block that would carry the file past them
+  // ends it instead, and the header stays true to what was written.
+  if (s->FilePos + std::int64_t{n} > kMaxFileBytes) return kOutputTooLarge;
   std::uint8_t* samples = s->Buffer.get();
   // The block is shared with the input and the monitor: flip it back after.
   if (s->sd.sampleSize == 8) FixupAiffBit(samples, n);
-  const std::size_t written = std::fwrite(samples, 1, n, s->File.get());
+  const std::size_t written = WriteSome(s->File.get(), samples, n);
   if (s->sd.sampleSize == 8) FixupAiffBit(samples, n);
   s->FilePos += static_cast<std::int32_t>(written);
   s->FileSize = s->FilePos;

@@ -117,7 +117,7 @@ TEST(KuvPlayTest, AFileThatCannotBePlayedIsNamedAndTheOthersStillPlay) {
   dir.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(800, 1)));
   const test::ToolRun run = test::Kuv(dir, "play missing.wav song.wav", DiskDriver(dir));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("missing.wav: Sorry, error # -43 occurred."), std::string::npos)
+  EXPECT_NE(run.err.find("missing.wav: No such file or directory (error -43)\n"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("song"), std::string::npos);
   EXPECT_GE(test::ReadFileBytes(dir.Path("heard.raw")).size(), 1600u);

@@ -9,6 +9,7 @@
 
 #include "sound/byte_order.h"
 #include "support/conversion_helpers.h"
+#include "support/corpus.h"
 #include "support/signals.h"
 #include "support/tool_run.h"
 
@@ -96,14 +97,15 @@ TEST(KuvToolTest, ConvertNeverOverwritesUnlessForcedAndNamesTheFileAtFault) {
 
   const ToolRun flac = Kuv(dir, "convert -o song.flac song.wav");
   EXPECT_EQ(flac.status, 1);
-  EXPECT_EQ(flac.err, "song.flac: kuv writes .kuv and .wav files (error 672)\n");
+  EXPECT_EQ(flac.err, "song.flac: vezazi writes .kuv and .wav files (error 672)\n");
   const ToolRun missing = Kuv(dir, "convert -o x.kuv nothing.wav");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("nothing.wav: "), std::string::npos);
+  EXPECT_EQ(missing.err, "nothing.wav: No such file or directory (error -43)\n");
   std::filesystem::create_directory(dir.Path("folder.kuv"));
   const ToolRun folder = Kuv(dir, "convert -f -o folder.kuv song.wav");
   EXPECT_EQ(folder.status, 1);
-  EXPECT_NE(folder.err.find("folder.kuv: "), std::string::npos);
+  EXPECT_EQ(folder.err,
+            "folder.kuv: Output name is taken by something that is not a file (error 680)\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path("folder.kuv")));
 }
 
@@ -113,13 +115,66 @@ TEST(KuvToolTest, AFailedWriteLeavesNothingBehind) {
   // Files may grow to 8 KiB only: the write fails as on a full disk.
   const ToolRun full = Kuv(dir, "convert song.wav", "ulimit -f 8; trap '' XFSZ;");
   EXPECT_EQ(full.status, 1);
-  EXPECT_NE(full.err.find("song.kuv: "), std::string::npos);
+  // The system's words for a file that may grow no further.
+  EXPECT_EQ(full.err, "song.kuv: File too large (error -36)\n");
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path(""))) {
     left.push_back(e.path().filename().string());
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"song.wav", "stderr.txt"}));
+}
+
+TEST(KuvToolTest, FailuresAreSaidInPlainWordsNamingTheFile) {
+  test::TempDir dir;
+  dir.Write("song.wav", Song());
+  dir.Write("empty.wav", {});
+  std::filesystem::create_directory(dir.Path("folder.wav"));
+  const struct {
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"info folder.wav", "folder.wav: Is a directory (error -39)\n"},
+      {"info empty.wav", "empty.wav: empty file (error -39)\n"},
+      {"info song.wav/x.wav", "song.wav/x.wav: Not a directory (error -43)\n"},
+      {"convert -o song.wav/x.kuv song.wav", "song.wav/x.kuv: Not a directory (error -45)\n"},
+      {"convert -o none/deeper/x.kuv song.wav",
+       "none/deeper/x.kuv: No such file or directory (error -45)\n"},
+      {"test folder.wav", "folder.wav: Is a directory (error -39)\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Kuv(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+  }
+}
+
+TEST(KuvToolTest, RefusedInputsAreDescribedByWhatTheyAre) {
+  const auto manifest = test::LoadCorpusManifest();
+  VZ_REQUIRE_CORPUS(manifest);
+  test::TempDir dir;
+  const struct {
+    const char* file;
+    const char* what;
+    int code;
+  } cases[] = {
+      {"refuse_extensible_s16_6ch_48000.wav", "16-bit extensible WAV (6 channels)", 672},
+      {"refuse_float_1ch_48000.wav", "32-bit floating-point WAV", 672},
+      {"refuse_s24_1ch_48000.wav", "24-bit PCM WAV", 672},
+      {"speech_s16_1ch_48000.aifc", "uncompressed AIFC", 682},
+  };
+  for (const auto& c : cases) {
+    const std::string path = test::CorpusPath(c.file);
+    const std::string said = path + ": " + c.what +
+                             ": vezazi reads 8- and 16-bit PCM WAV, 1-16 bit AIFF and KUV (error " +
+                             std::to_string(c.code) + ")\n";
+    for (const std::string command : {"info ", "convert -o out.kuv "}) {
+      const ToolRun run = Kuv(dir, command + path);
+      EXPECT_EQ(run.status, 1) << command << c.file;
+      EXPECT_EQ(run.err, said) << command;
+      EXPECT_FALSE(std::filesystem::exists(dir.Path("out.kuv"))) << command << c.file;
+    }
+  }
 }
 
 TEST(KuvToolTest, DefaultEffortMatchesAFreshlyStartedWindow) {

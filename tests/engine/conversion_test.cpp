@@ -313,10 +313,10 @@ TEST(ConversionTest, ChannelCountsBeyondEightAreCoded) {
           .err,
       0);
   EXPECT_EQ(test::ReadStream(dir.Path("ten.kuv")).samples, tones);
-  EXPECT_EQ(test::Convert(dir.Write("many.wav", test::SimpleWav(128, 8000, 16, Bytes(2560, 1))),
-                          dir.Path("many.kuv"))
-                .err,
-            kUnsupportedFileType);
+  const ConversionResult many = test::Convert(
+      dir.Write("many.wav", test::SimpleWav(128, 8000, 16, Bytes(2560, 1))), dir.Path("many.kuv"));
+  EXPECT_EQ(many.err, kUnsupportedFileType);
+  EXPECT_EQ(many.cause, "128 channels: a KUV file holds at most 127");
 }
 
 TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
@@ -324,7 +324,9 @@ TEST(ConversionTest, ARecordTooLongForItsLengthFieldFailsTheFile) {
   test::TempDir dir;
   const std::string in =
       dir.Write("hi.wav", test::SimpleWav(1, 400000, 16, test::Noise16(40000, 1)));
-  EXPECT_EQ(test::Convert(in, dir.Path("hi.kuv")).err, kUnsupportedFileType);
+  const ConversionResult hi = test::Convert(in, dir.Path("hi.kuv"));
+  EXPECT_EQ(hi.err, kUnsupportedFileType);
+  EXPECT_EQ(hi.cause, "400000 Hz: KUV stores 16-bit sound up to about 327 KHz");
   EXPECT_FALSE(fs::exists(dir.Path("hi.kuv")));
 }
 

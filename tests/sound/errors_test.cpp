@@ -50,6 +50,20 @@ TEST(ErrorsTest, EveryCodeHasItsMessage) {
   }
 }
 
+TEST(ErrorsTest, AReportGivesBackItsCode) {
+  for (const CodeText& c : kEveryCode) {
+    OSErr read = kNoErr;
+    EXPECT_TRUE(ReportedCode(ErrorReportText(c.code), &read)) << c.code;
+    EXPECT_EQ(read, c.code);
+  }
+  OSErr untouched = kNoErr;
+  for (const char* other : {"", "Sorry, error # 70000 occurred.\nNo text available",
+                            "Sorry, error # 12", "kuv play: no sound output device"}) {
+    EXPECT_FALSE(ReportedCode(other, &untouched)) << other;
+  }
+  EXPECT_EQ(untouched, kNoErr);
+}
+
 TEST(ErrorsTest, ReportGoesThroughTheSeamTitledOops) {
   std::vector<std::string> seen;
   SetReportHandler([&](const std::string& title, const std::string& text) {

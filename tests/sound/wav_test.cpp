@@ -4,6 +4,7 @@
 
 #include "sound/byte_order.h"
 #include "sound/dispatch.h"
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 #include "support/read_stream.h"
 #include "support/sound_files.h"
@@ -150,7 +151,8 @@ TEST(WavWriteTest, NoFramesWritesNothing) {
   EXPECT_EQ(std::filesystem::file_size(dir.Path("o.wav")), 0u);
 }
 
-TEST(WavWriteTest, FullDiskIsAnIOError) {
+TEST(WavWriteTest, FullDiskIsAnIOErrorSaidInTheSystemsWords) {
+  ForgetFailureCause();
   SoundInfo so = test::StreamShape(2, 16, 44100);
   so.FramesInBuffer = so.FramesPerBlock;
   so.FileType = kTypeWAV;
@@ -158,6 +160,24 @@ TEST(WavWriteTest, FullDiskIsAnIOError) {
   ASSERT_TRUE(so.File);
   std::setvbuf(so.File.get(), nullptr, _IONBF, 0);
   EXPECT_EQ(WriteBlock(&so), kIOError);
+  EXPECT_EQ(FailureCause(kIOError), "No space left on device");
+}
+
+TEST(WavWriteTest, ABlockThatWouldCarryTheFilePast2GiBEndsIt) {
+  test::TempDir dir;
+  for (const std::int64_t spare : {0, 1}) {
+    SoundInfo so = test::StreamShape(2, 16, 44100);
+    so.FileType = kTypeWAV;
+    so.FramesInBuffer = so.FramesPerBlock;
+    const std::int32_t blockBytes = so.FramesInBuffer * so.BytesPerFrame;
+    // As if the header and nearly 2 GiB of blocks were written already.
+    so.FramesDone = 1;
+    so.FilePos = so.FileSize = static_cast<std::int32_t>(kMaxFileBytes - blockBytes + 1 - spare);
+    so.File = OpenFile(dir.Path("o.wav"), "wb");
+    EXPECT_EQ(WriteBlock(&so), spare ? kNoErr : kOutputTooLarge) << spare;
+    so.File.reset();
+    EXPECT_EQ(std::filesystem::file_size(dir.Path("o.wav")), spare ? blockBytes : 0u) << spare;
+  }
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include "codec/block_codec.h"
 #include "codec/kuv_container.h"
 #include "sound/byte_order.h"
+#include "sound/dispatch.h"
+#include "sound/failure_cause.h"
+#include "sound/file_io.h"
 #include "support/conversion_helpers.h"
 #include "support/read_stream.h"
 #include "support/signals.h"
+#include "support/write_stream.h"
 
 namespace vz {
 namespace {
@@ -56,6 +60,34 @@ TEST(KuvFileTest, LayoutOfAFinishedFile) {
   EXPECT_EQ(f[positions[0]], 0);  // channel 0's record
   const std::uint8_t frameCount[] = {0xFF, 0x00, 0x00, 0x04, 0x00, 0x00, 0x04, 0x98};
   EXPECT_EQ(std::memcmp(&f[positions[2]], frameCount, 8), 0);  // 1176 frames
+}
+
+TEST(KuvFileTest, AFullDiskFailsEveryWriteInTheSystemsWords) {
+  const auto unbufferedFull = [] {
+    SharedFile full = OpenFile("/dev/full", "wb");
+    if (full) std::setvbuf(full.get(), nullptr, _IONBF, 0);
+    return full;
+  };
+  SoundInfo so = test::StreamShape(2, 16, 44100);
+  so.FileType = kTypeKUV;
+  so.File = unbufferedFull();
+  ASSERT_TRUE(so.File);
+  ForgetFailureCause();
+  EXPECT_EQ(WriteHeader(&so), kIOError);
+  EXPECT_EQ(FailureCause(kIOError), "No space left on device");
+
+  // A block after the first, once the disk has filled.
+  test::TempDir dir;
+  so = test::StreamShape(2, 16, 44100);
+  so.FileType = kTypeKUV;
+  so.File = OpenFile(dir.Path("o.kuv"), "wb");
+  so.FramesInBuffer = so.FramesPerBlock;
+  std::fill_n(so.Buffer.get(), so.BufferSize, 0x5A);
+  ASSERT_EQ(WriteBlock(&so), kNoErr);
+  so.File = unbufferedFull();
+  ForgetFailureCause();
+  EXPECT_EQ(WriteBlock(&so), kRecordWriteShort);
+  EXPECT_EQ(FailureCause(kRecordWriteShort), "No space left on device");
 }
 
 TEST(KuvFileTest, FixedSamplesGiveTheSameBytesAtEveryEffortAndPrecision) {

@@ -7,7 +7,11 @@
 
 namespace vz {
 
-PanelCanvas::PanelCanvas(const QFont& font) : font_(font) {}
+PanelCanvas::PanelCanvas(const QFont& font) : font_(font) {
+  font_.setKerning(false);
+  const QFontMetrics metrics(font_);
+  for (int c = ' '; c < 127; ++c) advances_[c] = metrics.horizontalAdvance(QChar(c));
+}
 
 void PanelCanvas::Resize(QSize size, qreal devicePixelRatio) {
   std::lock_guard lock(mutex_);
@@ -46,7 +50,6 @@ void PanelCanvas::BeginPaint(const QRegion& region) {
     painter.fillRect(image_.rect(), buttonFace_);
   }
   painting_ = true;
-  painter_ = std::this_thread::get_id();
   clip_ = region;
 }
 
@@ -57,7 +60,7 @@ void PanelCanvas::EndPaint() {
 }
 
 void PanelCanvas::Clip(QPainter& painter) const {
-  if (painting_ && painter_ == std::this_thread::get_id()) painter.setClipRegion(clip_);
+  if (painting_) painter.setClipRegion(clip_);
 }
 
 QRect PanelCanvas::DrawText(int x, int y, const QString& text) {
@@ -106,9 +109,16 @@ QRect PanelCanvas::Line(QPoint from, QPoint to, QColor color) {
   return changed;
 }
 
-int PanelCanvas::TextWidth(const QString& text) const {
-  std::lock_guard lock(mutex_);
-  return QFontMetrics(font_).horizontalAdvance(text);
+int PanelCanvas::TextWidth(const std::string& utf8) const {
+  // No lock: the table is written once, before any other thread can see
+  // the canvas.
+  int width = 0;
+  for (const char byte : utf8) {
+    const auto c = static_cast<unsigned char>(byte);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte of a wider character
+    width += advances_[c >= ' ' && c < 127 ? c : '?'];
+  }
+  return width;
 }
 
 void PanelCanvas::PaintOn(QPainter& painter, const QRect& exposed) const {

@@ -1,11 +1,17 @@
 // The window's canvas: an image of the client area in client coordinates,
-// on which the UI thread and the workers draw the information panel, the
-// slider labels and values and the coder trace, each under one lock. The
-// client area shows the image; child controls lie above it.
+// on which the information panel, the slider labels and values and the
+// coder trace are drawn. The client area shows the image; child controls
+// lie above it.
 //
-// While the UI thread paints (between BeginPaint and EndPaint) its own
-// drawing is clipped to the region being repainted, as a paint is; workers
-// draw unclipped at any time, as they always could.
+// Only the UI thread draws (the window services carry the workers' drawing
+// there): a thread that ever painted or measured text with Qt keeps Qt's
+// per-thread font state, whose clean-up at thread exit can run after the
+// application is gone. The colours and text widths may be read from any
+// thread; text widths come from a table of advances taken from the panel
+// font, with kerning off so that they add up exactly.
+//
+// While a paint runs (between BeginPaint and EndPaint) drawing is clipped
+// to the region being repainted, as a paint is.
 #pragma once
 
 #include <QColor>
@@ -14,7 +20,7 @@
 #include <QRegion>
 #include <QString>
 #include <mutex>
-#include <thread>
+#include <string>
 
 class QPainter;
 
@@ -38,7 +44,9 @@ class PanelCanvas {
   QRect DrawText(int x, int y, const QString& text);
   QRect Fill(const QRect& rect, QColor color);
   QRect Line(QPoint from, QPoint to, QColor color);  // `to` itself is not drawn
-  int TextWidth(const QString& text) const;
+  // Any thread. Exact for printable ASCII; any other character counts as
+  // wide as '?'.
+  int TextWidth(const std::string& utf8) const;
 
   // Shows the part of the image inside `exposed` on `painter`.
   void PaintOn(QPainter& painter, const QRect& exposed) const;
@@ -52,8 +60,8 @@ class PanelCanvas {
   QImage image_;
   QFont font_;
   QColor windowText_, buttonFace_;
+  int advances_[128] = {};
   bool painting_ = false;
-  std::thread::id painter_;
   QRegion clip_;
 };
 

@@ -62,27 +62,35 @@ RGB QtWindowServices::SystemColorOf(SystemColor color) const {
   return ToRGB(color == SystemColor::kWindowText ? canvas_.WindowText() : canvas_.ButtonFace());
 }
 
-void QtWindowServices::Show(const QRect& changed) {
-  if (changed.isEmpty()) return;
-  mailbox_.Post([this, changed] {
-    if (window_) window_->ShowCanvas(changed);
+// The workers' drawing is carried out by the UI thread, in the order each
+// worker drew (see panel_canvas.h for why).
+void QtWindowServices::Draw(std::function<QRect(PanelCanvas&)> draw) {
+  mailbox_.Post([this, draw = std::move(draw)] {
+    const QRect changed = draw(canvas_);
+    if (window_ && !changed.isEmpty()) window_->ShowCanvas(changed);
   });
 }
 
 void QtWindowServices::DrawPanelText(int x, int y, const std::string& text) {
-  Show(canvas_.DrawText(x, y, QString::fromStdString(text)));
+  Draw([x, y, text](PanelCanvas& canvas) {
+    return canvas.DrawText(x, y, QString::fromStdString(text));
+  });
 }
 
 int QtWindowServices::PanelTextWidth(const std::string& text) const {
-  return canvas_.TextWidth(QString::fromStdString(text));
+  return canvas_.TextWidth(text);
 }
 
 void QtWindowServices::FillPanel(int left, int top, int right, int bottom, RGB color) {
-  Show(canvas_.Fill(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), ToQColor(color)));
+  Draw([=](PanelCanvas& canvas) {
+    return canvas.Fill(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), ToQColor(color));
+  });
 }
 
 void QtWindowServices::DrawPanelLine(int x0, int y0, int x1, int y1, RGB color) {
-  Show(canvas_.Line(QPoint(x0, y0), QPoint(x1, y1), ToQColor(color)));
+  Draw([=](PanelCanvas& canvas) {
+    return canvas.Line(QPoint(x0, y0), QPoint(x1, y1), ToQColor(color));
+  });
 }
 
 void QtWindowServices::SetControlText(ControlId id, const std::string& text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,8 +51,8 @@ class QtWindowServices : public WindowServices {
   void PostDeviceDone(std::uint32_t generation) override;
 
  private:
-  // Shows the changed part of the canvas (the UI thread repaints it).
-  void Show(const QRect& changed);
+  // Draws on the canvas on the UI thread and shows the part changed.
+  void Draw(std::function<QRect(PanelCanvas&)> draw);
   void AskOnUiThread(const std::shared_ptr<Answer>& answer, const std::string& title,
                      const std::string& text, bool saveDialog);
 

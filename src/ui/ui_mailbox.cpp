@@ -2,14 +2,13 @@
 #include "ui/ui_mailbox.h"
 
 #include <QMetaObject>
-#include <QThread>
 
 namespace vz {
 
-UiMailbox::UiMailbox() = default;
+UiMailbox::UiMailbox() : uiThread_(std::this_thread::get_id()) {}
 
 bool UiMailbox::OnUiThread() const {
-  return QThread::currentThread() == thread();
+  return std::this_thread::get_id() == uiThread_;
 }
 
 void UiMailbox::Post(std::function<void()> call) {

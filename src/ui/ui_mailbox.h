@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace vz {
 
@@ -33,6 +34,7 @@ class UiMailbox : public QObject {
 
  private:
   std::mutex mutex_;
+  const std::thread::id uiThread_;  // compared without asking Qt, see panel_canvas.h
   std::deque<std::function<void()>> calls_;
   bool wakeQueued_ = false;
   bool closed_ = false;

@@ -30,8 +30,17 @@ cd "$work"
 sox -q -n -r 44100 -c 2 -b 16 long.wav synth 20 sine 440 sine 660
 sox -q -n -r 44100 -c 2 -b 16 song.wav synth 3 pluck C4 pluck E4 gain -3
 
-# A window by its title, once it is shown; each step waits at most 30 s.
-window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# A window by its title, once it is shown; at most 30 s. xdotool's own
+# --sync gives up when another window vanishes while it looks, so poll.
+window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 focus() { xdotool windowfocus --sync "$1"; }
 
 "$vezazi" long.wav >vezazi.log 2>&1 &
@@ -48,13 +57,21 @@ save=$(window '^Save as:$') || fail "the conversion asked for no output name"
 focus "$save"
 xdotool key Return
 
-# The KUV is complete once the tool decodes every block of it.
+# The KUV is complete once the tool decodes every block of it and finds all
+# the frames of the WAV: while the conversion runs the file already exists,
+# well-formed, with the frames written so far.
+frames=$(soxi -s song.wav)
+complete() {
+  local said
+  said=$("$kuv" test out/song.kuv 2>&1) || return 1
+  [[ $said == *"ok, $frames frames"* ]]
+}
 for _ in $(seq 300); do
-  [ -f out/song.kuv ] && "$kuv" test out/song.kuv >/dev/null 2>&1 && break
+  [ -f out/song.kuv ] && complete && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended during the conversion"
   sleep 0.1
 done
-"$kuv" test out/song.kuv >/dev/null || fail "out/song.kuv is not a complete KUV"
+complete || fail "out/song.kuv is not a complete KUV of $frames frames"
 kill -0 "$pid" 2>/dev/null || fail "the program ended before it was closed"
 
 focus "$main"

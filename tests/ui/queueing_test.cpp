@@ -110,6 +110,20 @@ TEST_F(QueueingTest, ADoubleClickInTheBrowserConvertsWhenConvertIsSelected) {
   ExpectSameSound(song, root_ / "out" / "song.kuv");
 }
 
+TEST_F(QueueingTest, EnterOnThePlayPathPlaysTheFileItNamesAndShowsItsFolder) {
+  const auto device = std::make_shared<test::FakeAudioOutput>(true);
+  InstallAudioOutput(device);
+  const std::string song = Wav("song.wav", 4412);
+  QLineEdit* field = window_->Field(kPlayName);
+  field->setText(QString::fromStdString(song));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(WorkersEnd());
+  EXPECT_EQ(device->Openings().size(), 1u);
+  EXPECT_EQ(fs::current_path(), root_ / "in");
+  EXPECT_EQ(PlayFolder(), (root_ / "in").string() + "/");
+  InstallAudioOutput(nullptr);
+}
+
 TEST_F(QueueingTest, TheConvertDialogAndTheSavePromptNameTheOutput) {
   goprompt = 1;
   const std::string song = Wav("song.wav", 8820);

@@ -10,6 +10,7 @@
 
 #include "engine/output_names.h"
 #include "engine/workers.h"
+#include "platform/audio_output.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
 
@@ -77,6 +78,7 @@ bool Holds(const Queue& q, const FileList* ptr) {
 void StartWorker(void (*body)()) {
   std::thread([body] {
     body();
+    ReleaseAudioThreadState();
     Queues& s = State();
     std::lock_guard lock(s.mutex);
     --s.liveThreads;

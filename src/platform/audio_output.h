@@ -54,4 +54,8 @@ class AudioOutput {
 void InstallAudioOutput(std::shared_ptr<AudioOutput> output);
 std::shared_ptr<AudioOutput> GetAudioOutput();
 
+// Frees what the audio layer keeps for the calling thread; a thread that may
+// have used the device calls it before it ends.
+void ReleaseAudioThreadState();
+
 }  // namespace vz

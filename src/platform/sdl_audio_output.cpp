@@ -211,4 +211,10 @@ std::shared_ptr<AudioOutput> MakeSdlAudioOutput() {
   return std::make_shared<SdlAudioOutput>();
 }
 
+// SDL keeps per-thread state (its error text) for every thread that calls
+// it; for threads it did not start, only this frees it.
+void ReleaseAudioThreadState() {
+  SDL_TLSCleanup();
+}
+
 }  // namespace vz

@@ -6,28 +6,18 @@
 #include "platform/preferences.h"
 #include "platform/report.h"
 #include "platform/run_flags.h"
+#include "support/run_flags_reset.h"
 #include "support/signals.h"
 
 namespace vz::test {
 namespace {
 
+// The program's starting flags, but no save prompt and no coder trace,
+// which most tests do not want.
 void StartingFlags() {
-  SetStartingPreferences();
-  gOpenPlay = 1;
-  gPlay = 0;
-  gLoop = 0;
-  gQueue = 1;
+  ResetRunFlags();
   goprompt = 0;
-  gVerify = 1;
   gDebug = 0;
-  gCancel = 0;
-  gCancelComp = 0;
-  gQuit = 0;
-  gRButDown = 0;
-  TotalNumOfFiles = 0;
-  SoundsInBuffer = 0;
-  gPlayingNow = 0;
-  gConvertingNow = 0;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The recording window host.
 #include "recording_host.h"
 
-#include "platform/preferences.h"
-#include "platform/run_flags.h"
 #include "ui/main_window_proc.h"
 
 namespace vz::test {
@@ -21,25 +19,6 @@ std::int16_t RecordingHost::FileOpenDialog(const std::string& prompt, std::strin
 void RecordingHost::Destroy() {
   destroyed = true;
   kuvWndProc(*this, WM_DESTROY, 0, 0);
-}
-
-void ResetRunFlags() {
-  gOpenPlay = 1;
-  gPlay = 0;
-  gLoop = 0;
-  gQueue = 1;
-  goprompt = 1;
-  gVerify = 1;
-  gDebug = 1;
-  gCancel = 0;
-  gCancelComp = 0;
-  gQuit = 0;
-  gRButDown = 0;
-  TotalNumOfFiles = 0;
-  SoundsInBuffer = 0;
-  gPlayingNow = 0;
-  gConvertingNow = 0;
-  SetStartingPreferences();
 }
 
 }  // namespace vz::test

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/run_flags_reset.h"
 #include "ui/window_host.h"
 
 namespace vz::test {
@@ -56,8 +57,5 @@ class RecordingHost : public WindowHost {
   void Destroy() override;
   void PostQuit(int code) override { quitCode = code; }
 };
-
-// Puts the run flags and preferences back to how every run starts.
-void ResetRunFlags();
 
 }  // namespace vz::test

@@ -2,6 +2,7 @@
 // hands it a task, does its own share meanwhile, and waits for it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -28,7 +29,7 @@ class HelperThread {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> task_;
-  bool busy_ = false;
+  std::atomic<bool> busy_{false};  // a task is given and not yet done
   bool quit_ = false;
   std::thread thread_;
 };

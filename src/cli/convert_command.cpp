@@ -39,9 +39,9 @@ struct Options {
 // well inside the tool's memory budget.
 constexpr int kMaxJobs = 16;
 
-// In order of speed, fastest first; each makes smaller files than the one
-// before it, except that fast is also a little smaller than default. The
-// window's S slider positions keep their labels.
+// In order of speed, fastest first, and of size, largest first; fast and
+// default cost about the same (bench/README.md), fast is a little smaller.
+// The window's S slider positions keep their labels.
 struct EffortName {
   const char* name;
   CoderBlockSettings coder;
@@ -226,8 +226,8 @@ Command AddConvertCommand(CLI::App* tool) {
       ->check(CLI::Range(2, 16));
   cmd->add_option("-e,--effort", o->effort,
                   "fastest, fast, default, small or smallest: from the quickest to the smallest "
-                  "output (fast is also a little smaller than default); H, M and S, the window's "
-                  "settings, are fast, fastest and small")
+                  "output (fast and default cost about the same; fast is a little smaller); H, M "
+                  "and S, the window's settings, are fast, fastest and small")
       ->check(CLI::IsMember(efforts));
   cmd->add_flag("-f,--force", o->replace,
                 "replace an existing output file, once the new one is complete (without it "

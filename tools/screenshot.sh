@@ -29,17 +29,8 @@ mkdir live takes
 
 # ImageMagick's tool, not another `convert` that may come first on PATH.
 magick=/usr/bin/convert
-# A window by its title, once it is shown; at most 30 s. xdotool's own
-# --sync gives up when another window vanishes while it looks, so poll.
-window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=find_window.sh
+. "$root/tools/find_window.sh"
 shoot() {  # the window's area of the screen, menus over it included
   eval "$(xdotool getwindowgeometry --shell "$main")"
   import -window root "$work/screen.png"

@@ -8,6 +8,7 @@
 #
 # Usage: end_to_end.sh VEZAZI KUV   (under xvfb-run, as CTest runs it)
 set -euo pipefail
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
 vezazi=$1
 kuv=$2
 work=$(mktemp -d)
@@ -30,17 +31,8 @@ cd "$work"
 sox -q -n -r 44100 -c 2 -b 16 long.wav synth 20 sine 440 sine 660
 sox -q -n -r 44100 -c 2 -b 16 song.wav synth 3 pluck C4 pluck E4 gain -3
 
-# A window by its title, once it is shown; at most 30 s. xdotool's own
-# --sync gives up when another window vanishes while it looks, so poll.
-window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../../tools/find_window.sh
+. "$tools/find_window.sh"
 focus() { xdotool windowfocus --sync "$1"; }
 
 "$vezazi" long.wav >vezazi.log 2>&1 &

@@ -2,6 +2,7 @@
 #include "platform/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,57 @@ struct Pending {
 
 std::mutex gInitMutex;
 
+// SDL2 is loaded when a device is first opened, not when the program starts:
+// its 50-odd libraries would cost every run of the `kuv` tool several
+// milliseconds that only playing needs.
+struct SdlLibrary {
+  bool loaded = false;
+  std::string whyNot;
+  decltype(&::SDL_WasInit) WasInit = nullptr;
+  decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&::SDL_GetError) GetError = nullptr;
+  decltype(&::SDL_GetCurrentAudioDriver) GetCurrentAudioDriver = nullptr;
+  decltype(&::SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&::SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&::SDL_TLSCleanup) TLSCleanup = nullptr;
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(dlsym(library, name));
+  return *function != nullptr;
+}
+
+SdlLibrary LoadSdl() {
+  SdlLibrary sdl;
+  void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    sdl.whyNot = why ? why : "libSDL2-2.0.so.0 cannot be loaded";
+    return sdl;
+  }
+  sdl.loaded = Find(library, "SDL_WasInit", &sdl.WasInit) &&
+               Find(library, "SDL_InitSubSystem", &sdl.InitSubSystem) &&
+               Find(library, "SDL_GetError", &sdl.GetError) &&
+               Find(library, "SDL_GetCurrentAudioDriver", &sdl.GetCurrentAudioDriver) &&
+               Find(library, "SDL_OpenAudioDevice", &sdl.OpenAudioDevice) &&
+               Find(library, "SDL_PauseAudioDevice", &sdl.PauseAudioDevice) &&
+               Find(library, "SDL_CloseAudioDevice", &sdl.CloseAudioDevice) &&
+               Find(library, "SDL_TLSCleanup", &sdl.TLSCleanup);
+  if (!sdl.loaded) sdl.whyNot = "libSDL2-2.0.so.0 lacks a function vezazi needs";
+  return sdl;
+}
+
+std::atomic<bool> gSdlLoaded{false};
+
+// Loads SDL on the first call; the same library for the rest of the run.
+const SdlLibrary& Sdl() {
+  static const SdlLibrary sdl = LoadSdl();
+  gSdlLoaded.store(sdl.loaded);
+  return sdl;
+}
+
 std::int16_t CodeForSdlError(const std::string& message) {
   std::string text = message;
   std::transform(text.begin(), text.end(), text.begin(), ::tolower);
@@ -49,9 +101,14 @@ class SdlAudioOutput : public AudioOutput {
       lastError_ = "unsupported sample format";
       return kAudioBadFormat;
     }
+    const SdlLibrary& sdl = Sdl();
+    if (!sdl.loaded) {
+      lastError_ = sdl.whyNot;
+      return kAudioNoDriver;
+    }
     {
       std::lock_guard lock(gInitMutex);
-      if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      if (!sdl.WasInit(SDL_INIT_AUDIO) && sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return Failed(kAudioNoDriver);
       }
     }
@@ -69,12 +126,12 @@ class SdlAudioOutput : public AudioOutput {
       notice_ = std::move(notice);
     }
     // No changes allowed: SDL converts to what the hardware takes.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (id == 0) return Failed(CodeForSdlError(SDL_GetError()));
+    const SDL_AudioDeviceID id = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id == 0) return Failed(CodeForSdlError(Sdl().GetError()));
     device_ = id;
     // Started at once: a paused device would play SDL's own silence, while
     // the pull waits for the first buffer.
-    SDL_PauseAudioDevice(device_, 0);
+    Sdl().PauseAudioDevice(device_, 0);
     return 0;
   }
 
@@ -106,7 +163,7 @@ class SdlAudioOutput : public AudioOutput {
       closing_ = true;
     }
     arrived_.notify_all();
-    SDL_CloseAudioDevice(device_);
+    Sdl().CloseAudioDevice(device_);
     device_ = 0;
     std::lock_guard lock(mutex_);
     closing_ = false;
@@ -119,9 +176,9 @@ class SdlAudioOutput : public AudioOutput {
 
  private:
   std::int16_t Failed(std::int16_t code) {
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = Sdl().GetCurrentAudioDriver();
     lastError_ =
-        std::string(SDL_GetError()) + " (SDL audio driver: " + (driver ? driver : "none") + ")";
+        std::string(Sdl().GetError()) + " (SDL audio driver: " + (driver ? driver : "none") + ")";
     return code;
   }
 
@@ -214,7 +271,8 @@ std::shared_ptr<AudioOutput> MakeSdlAudioOutput() {
 // SDL keeps per-thread state (its error text) for every thread that calls
 // it; for threads it did not start, only this frees it.
 void ReleaseAudioThreadState() {
-  SDL_TLSCleanup();
+  // A thread can only have used SDL once it was loaded.
+  if (gSdlLoaded.load()) Sdl().TLSCleanup();
 }
 
 }  // namespace vz

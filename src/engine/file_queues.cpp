@@ -52,6 +52,7 @@ void Link(Queue* q, FileList* entry) {
     q->head = entry;
   }
   q->tail = entry;
+  ++q->count;
 }
 
 // Unlinks `ptr` from `q`, which holds it. Returns true when it was the head.
@@ -94,8 +95,8 @@ bool EnQFile(const std::string& FileName, int px, int py, int convert) {
   entry->lpFileName = FileName;
   entry->x = px;
   entry->y = py;
-  entry->convert = convert ? convert : 0;
-  const bool keep = gRButDown.load(std::memory_order_relaxed) != 0;
+  entry->convert = convert;
+  const bool keep = IsSet(gRButDown);
   Queues& s = State();
   bool start = false;
   std::vector<FileList*> replaced;
@@ -113,7 +114,6 @@ bool EnQFile(const std::string& FileName, int px, int py, int convert) {
       gCancel.store(1, std::memory_order_relaxed);
     }
     Link(&q, entry);
-    ++q.count;
     (convert ? s.inputFolder : s.playFolder) = DirectoryPart(FileName);
     if (!q.served) {
       q.served = start = true;

@@ -56,6 +56,8 @@ void SetGeneration(std::uint32_t generation) {
 
 void Wake() {
   Ring& r = TheRing();
+  // Passing through the waiters' lock: one that has just found its
+  // condition false is then waiting, and hears this notice.
   { std::lock_guard lock(r.waitMutex); }
   r.changed.notify_all();
 }
@@ -94,7 +96,6 @@ OSErr OpenLocked(Ring& r, Owner owner, const AudioFormat& format, std::int32_t b
     CloseLocked(r);
     return kOutOfMemory;
   }
-  SetGeneration(0);
   auto device = GetAudioOutput();
   const std::uint32_t generation = r.nextGeneration++;
   const OSErr err =

@@ -50,6 +50,10 @@ bool Find(void* library, const char* name, Function* function) {
   return *function != nullptr;
 }
 
+// Set once SDL is loaded, so that a thread that never used it need not load
+// it only to free its per-thread state.
+std::atomic<bool> gSdlLoaded{false};
+
 SdlLibrary LoadSdl() {
   SdlLibrary sdl;
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -67,15 +71,13 @@ SdlLibrary LoadSdl() {
                Find(library, "SDL_CloseAudioDevice", &sdl.CloseAudioDevice) &&
                Find(library, "SDL_TLSCleanup", &sdl.TLSCleanup);
   if (!sdl.loaded) sdl.whyNot = "libSDL2-2.0.so.0 lacks a function vezazi needs";
+  gSdlLoaded.store(sdl.loaded);
   return sdl;
 }
-
-std::atomic<bool> gSdlLoaded{false};
 
 // Loads SDL on the first call; the same library for the rest of the run.
 const SdlLibrary& Sdl() {
   static const SdlLibrary sdl = LoadSdl();
-  gSdlLoaded.store(sdl.loaded);
   return sdl;
 }
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/report_printer.h"
 #include "codec/kuv_container.h"
-#include "engine/block_read_ahead.h"
 #include "sound/dispatch.h"
 #include "sound/stream_text.h"
 
@@ -36,30 +36,28 @@ bool TestOne(const char* path) {
   }
   const std::int32_t announced = s.FramesInSound;
   std::vector<std::int32_t> ends = {s.FilePos};
-  SoundInfo read;  // the stream as each block left it
-  {
-    // Decoding is all the work: a second thread decodes ahead.
-    BlockReadAhead blocks(&s, &read);
-    for (;;) {
-      const std::int32_t start = read.FramesDone;
-      const std::int32_t damagedBefore = read.DamagedBlocks;
-      if (!blocks.Next(&err)) break;
-      if (err) {
-        std::fprintf(stderr, "%s: block at %s cannot be read; the rest is lost\n", path,
-                     TimeAt(read, start).c_str());
-        ReportFileError(path, err);
-        return false;
-      }
-      if (read.DamagedBlocks > damagedBefore) {
-        std::fprintf(stderr, "%s: damaged block at %s\n", path, TimeAt(read, start).c_str());
-      }
-      ends.push_back(read.FilePos);
+  // Decoding is all the work: a second core decodes half of each block's
+  // channels.
+  s.Coder.threads = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  while (s.FramesRemaining != 0) {
+    const std::int32_t start = s.FramesDone;
+    const std::int32_t damagedBefore = s.DamagedBlocks;
+    err = ReadBlock(&s);
+    if (err) {
+      std::fprintf(stderr, "%s: block at %s cannot be read; the rest is lost\n", path,
+                   TimeAt(s, start).c_str());
+      ReportFileError(path, err);
+      return false;
     }
+    if (s.DamagedBlocks > damagedBefore) {
+      std::fprintf(stderr, "%s: damaged block at %s\n", path, TimeAt(s, start).c_str());
+    }
+    ends.push_back(s.FilePos);
   }
-  bool ok = read.DamagedBlocks == 0;
+  bool ok = s.DamagedBlocks == 0;
   const auto blocks = static_cast<std::int32_t>(ends.size()) - 1;
-  if (read.FramesDone != announced) {
-    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, read.FramesDone,
+  if (s.FramesDone != announced) {
+    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, s.FramesDone,
                  announced);
     ok = false;
   }
@@ -70,13 +68,13 @@ bool TestOne(const char* path) {
     ok = false;
   }
   if (!ok) {
-    std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, read.DamagedBlocks, blocks);
-  } else if (read.CheckedBlocks == blocks) {
+    std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, s.DamagedBlocks, blocks);
+  } else if (s.CheckedBlocks == blocks) {
     std::fprintf(stderr, "%s: ok, %d frames, every block's checksum matches\n", path,
-                 read.FramesDone);
+                 s.FramesDone);
   } else {
     std::fprintf(stderr, "%s: ok, %d frames, decoded (%d of %d blocks carry a checksum)\n", path,
-                 read.FramesDone, read.CheckedBlocks, blocks);
+                 s.FramesDone, s.CheckedBlocks, blocks);
   }
   return ok;
 }

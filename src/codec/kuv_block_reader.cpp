@@ -2,16 +2,25 @@
 // form and scale. Every field of a record is checked before it is used.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "codec/block_checksum.h"
 #include "codec/block_codec.h"
 #include "codec/kuv_blocks.h"
+#include "platform/helper_thread.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
 #include "sound/sample_form.h"
 
 namespace vz {
 namespace {
+
+// Copies a channel decoded on its own into its place among the frames.
+template <class Sample>
+void Interleave(const Sample* plane, std::int32_t frames, Sample* out, int nc) {
+  for (std::int32_t i = 0; i < frames; ++i) out[std::ptrdiff_t{i} * nc] = plane[i];
+}
 
 // A frame count from a record: it must fit the block buffer.
 OSErr SetFramesPerBlock(SoundInfo* s, std::uint32_t frames) {
@@ -81,8 +90,70 @@ bool IntegrityFails(SoundInfo* s, const Integrity& integrity, int m, std::size_t
   return false;
 }
 
-// Reads the block's records into the work buffer and decodes each channel
-// record as it arrives. Sets *damaged for what a checked reader finds.
+// A channel record read into the work buffer, not yet decoded.
+struct ChannelRecord {
+  std::size_t payload;  // offset in the work buffer, which may move as it grows
+  std::uint16_t length;
+  int channel, g, t;
+  std::int32_t frames;  // the block's frame count when the record came
+};
+
+OSErr DecodeRecord(SoundInfo* s, const ChannelRecord& r, int m, std::uint8_t* out, int stride) {
+  return sUnDoKUV(s->xBuffer1.data() + r.payload, r.length, out, r.frames, m, r.g, r.t, stride);
+}
+
+// Decodes the block's channel records into Buffer; true if any was
+// malformed. With a helper thread, every second record is decoded there into
+// a buffer of its own and copied into place afterwards: decoding straight
+// into the interleaved frames from two threads would have both writing the
+// same cache lines all the time.
+bool DecodeRecords(SoundInfo* s, const std::vector<ChannelRecord>& records, int m) {
+  const int nc = s->sd.numChannels;
+  const auto at = [&](const ChannelRecord& r) { return s->Buffer.get() + r.channel * (m / 8); };
+  std::vector<bool> seen(static_cast<std::size_t>(nc));
+  bool repeated = false;
+  for (const ChannelRecord& r : records) {
+    repeated |= seen[r.channel];
+    seen[r.channel] = true;
+  }
+  // A channel twice is decoded in turn, so the later record wins as it
+  // would have alone.
+  if (s->Coder.threads < 2 || records.size() < 2 || repeated) {
+    bool failed = false;
+    for (const ChannelRecord& r : records) failed |= DecodeRecord(s, r, m, at(r), nc) != kNoErr;
+    return failed;
+  }
+  const std::size_t helped = records.size() / 2;
+  std::vector<std::vector<std::uint8_t>>& planes = s->DecodedPlanes;
+  if (planes.size() < helped) planes.resize(helped);
+  bool helperFailed = false;
+  if (!s->CoderHelper) s->CoderHelper = std::make_shared<HelperThread>();
+  s->CoderHelper->Run([&] {
+    for (std::size_t i = 0; i < helped; ++i) {
+      const ChannelRecord& r = records[2 * i + 1];
+      planes[i].resize(static_cast<std::size_t>(r.frames) * (m / 8));
+      helperFailed |= DecodeRecord(s, r, m, planes[i].data(), 1) != kNoErr;
+    }
+  });
+  bool failed = false;
+  for (std::size_t i = 0; i < records.size(); i += 2) {
+    failed |= DecodeRecord(s, records[i], m, at(records[i]), nc) != kNoErr;
+  }
+  s->CoderHelper->Wait();
+  for (std::size_t i = 0; i < helped; ++i) {
+    const ChannelRecord& r = records[2 * i + 1];
+    if (m == 8) {
+      Interleave(planes[i].data(), r.frames, at(r), nc);
+    } else {
+      Interleave(reinterpret_cast<const std::int16_t*>(planes[i].data()), r.frames,
+                 reinterpret_cast<std::int16_t*>(at(r)), nc);
+    }
+  }
+  return failed || helperFailed;
+}
+
+// Reads the block's records into the work buffer, then decodes the channel
+// records. Sets *damaged for what a checked reader finds.
 OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
   std::FILE* file = s->File.get();
   const int nc = s->sd.numChannels;
@@ -90,6 +161,7 @@ OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
   // stored 8-bit form.
   std::memset(s->Buffer.get(), m == 8 ? 0x80 : 0, static_cast<std::size_t>(s->BufferSize));
   Integrity integrity;
+  std::vector<ChannelRecord> records;
   std::size_t used = 0;
   for (int ch = 0; ch < nc;) {
     std::uint8_t* b = WorkRoom(s, used, kKuvRecordHeadBytes);
@@ -125,12 +197,12 @@ OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
       // Records come in channel order: one out of order, or a channel
       // skipped, cannot come from a writer.
       if (head.tag != ch) *damaged = true;
-      std::uint8_t* channel = s->Buffer.get() + head.tag * (m / 8);
-      *damaged |= sUnDoKUV(payload, head.length, channel, s->FramesPerBlock, m, head.g, head.t,
-                           nc) != kNoErr;
+      records.push_back({used - head.length, head.length, head.tag, head.g, head.t,
+                         s->FramesPerBlock});
       ch = head.tag + 1;
     }
   }
+  *damaged |= DecodeRecords(s, records, m);
   *damaged |= IntegrityFails(s, integrity, m, used);
   return kNoErr;
 }

@@ -6,9 +6,7 @@
 
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
-#include "engine/block_read_ahead.h"
 #include "engine/output_names.h"
-#include "platform/run_flags.h"
 #include "sound/dispatch.h"
 #include "sound/failure_cause.h"
 #include "sound/file_io.h"
@@ -60,37 +58,20 @@ void NoteDamage(const SoundInfo& s, std::int32_t blockStart, std::int32_t* seen,
   if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(s, blockStart);
 }
 
-// Blocks read in turn on the converting thread.
-class BlocksInTurn {
- public:
-  explicit BlocksInTurn(SoundInfo* in) : in_(in) {}
-  bool Next(OSErr* err) {
-    if (in_->FramesRemaining == 0) return false;
-    *err = ReadBlock(in_);
-    return true;
-  }
-
- private:
-  SoundInfo* in_;
-};
-
-// The block loop over blocks from `source`, each shown in `in`. A read that
-// ends early still hands over the frames it got: they are written before
-// the code is returned.
-template <class Source>
-OSErr CopyBlocks(const ConversionRequest& request, Source& source, const SoundInfo& in,
-                 SoundInfo* out, ConversionObserver* observer, ConversionResult* result) {
+// The block loop. A read that ends early still hands over the frames it
+// got: they are written before the code is returned.
+OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
+                 ConversionObserver* observer, ConversionResult* result) {
   std::int32_t inDamage = 0, outDamage = 0;
-  for (;;) {
-    const std::int32_t blockStart = in.FramesDone;
-    OSErr readErr;
-    if (!source.Next(&readErr)) break;
+  while (in->FramesRemaining != 0) {
+    const std::int32_t blockStart = in->FramesDone;
+    const OSErr readErr = ReadBlock(in);
     observer->BeforeBlock(&out->Coder.block);
-    NoteDamage(in, blockStart, &inDamage, result);
-    out->Buffer = in.Buffer;
-    out->FramesInBuffer = in.FramesInBuffer;
+    NoteDamage(*in, blockStart, &inDamage, result);
+    out->Buffer = in->Buffer;
+    out->FramesInBuffer = in->FramesInBuffer;
     if (out->FramesInBuffer > 0) {
-      observer->BlockRead(in);
+      observer->BlockRead(*in);
       const OSErr writeErr = WriteBlock(out);
       NoteDamage(*out, blockStart, &outDamage, result);
       if (writeErr) {
@@ -99,30 +80,16 @@ OSErr CopyBlocks(const ConversionRequest& request, Source& source, const SoundIn
       }
     }
     if (readErr) {
-      if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(in, in.FramesDone);
+      if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(*in, in->FramesDone);
       return readErr;
     }
-    observer->BlockWritten(in, *out);
+    observer->BlockWritten(*in, *out);
     if (Cancelled(request)) {
       result->aborted = true;
       return kNoErr;
     }
   }
   return result->damagedBlocks > 0 ? kBadCompressedRecord : kNoErr;
-}
-
-// A KUV input converting to WAV decodes ahead on a thread of its own when
-// the request allows: decoding is most of the work and the writing can
-// overlap it. Encoding gains little from reading ahead.
-OSErr CopyAllBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
-                    ConversionObserver* observer, ConversionResult* result) {
-  if (request.threads < 2 || in->FileType != kTypeKUV || out->FileType != kTypeWAV) {
-    BlocksInTurn source(in);
-    return CopyBlocks(request, source, *in, out, observer, result);
-  }
-  SoundInfo view;
-  BlockReadAhead source(in, &view);
-  return CopyBlocks(request, source, view, out, observer, result);
 }
 
 // What no block writer could store, refused before the output is created.
@@ -193,6 +160,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   ParseFilePath(&in);
   in.Coder.block = request.coder;
   in.Coder.trace = request.trace;
+  in.Coder.threads = request.threads;
   result.err = ReadHeader(&in);
   if (result.err) return result;
   GetSInfoStr(&in);
@@ -254,9 +222,8 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   out.FileSize = 0;
   out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + out.Coder.loss);
 
-  gConvertingNow.store(1, std::memory_order_relaxed);
   observer->Started(in, out);
-  result.err = CopyAllBlocks(request, &in, &out, observer, &result);
+  result.err = CopyBlocks(request, &in, &out, observer, &result);
   // Said now: finishing the output after a failure may fail again, as a
   // consequence.
   if (result.err) result.cause = FailureCause(result.err);
@@ -264,7 +231,6 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   const OSErr headerErr = WriteHeader(&out);
   const OSErr closeErr = CloseOutput(&out);
   in.File.reset();
-  gConvertingNow.store(0, std::memory_order_relaxed);
   if (!result.err && (headerErr || closeErr)) {
     result.err = headerErr ? headerErr : closeErr;
     result.outputAtFault = true;

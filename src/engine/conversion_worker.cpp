@@ -49,6 +49,7 @@ class WorkerObserver : public ConversionObserver {
   }
 
   void Started(const SoundInfo& in, const SoundInfo& out) override {
+    gConvertingNow.store(1, std::memory_order_relaxed);
     out_ = &out;
     ShowControlText(kOutName, out.FilePath);
     // The browser shows the input's folder; refill it when the output lands
@@ -121,6 +122,7 @@ void kuvconvert() {
     request.trace = TraceCoding;
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
+    gConvertingNow.store(0, std::memory_order_relaxed);
     if (!IsSet(gPlayingNow)) DeQSound();
 
     failed = result.err != kNoErr && !observer.Skipped();

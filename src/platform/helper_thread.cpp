@@ -1,21 +1,33 @@
-// The helper's loop. A block's share of work takes a tenth of a millisecond
-// or so, and waking a sleeping thread can cost nearly as much on a virtual
-// machine, so each side first spins briefly on the busy flag and sleeps on
-// the condition only when the other is slow.
+// The helper's loop. A block's share of work takes a few tenths of a
+// millisecond, and waking a sleeping thread can cost nearly as much on a
+// virtual machine, so each side first polls the busy flag for a while and
+// sleeps on the condition only when the other is slow. The owner's own work
+// between two tasks (reading and writing a block) takes tens of
+// microseconds; a shorter poll lets the helper fall asleep before nearly
+// every task and made two threads encode a third slower.
 #include "platform/helper_thread.h"
 
+#include <chrono>
 #include <utility>
 
 namespace vz {
 namespace {
 
-// About 20-40 microseconds of polling.
-constexpr int kSpins = 1000;
+constexpr auto kPollFor = std::chrono::microseconds(100);
 
-void Pause() {
+// Polls until `done` holds or kPollFor has passed; says whether it held.
+template <class Done>
+bool PollBriefly(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kPollFor;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
 }
 
 }  // namespace
@@ -42,14 +54,14 @@ void HelperThread::Run(std::function<void()> task) {
 }
 
 void HelperThread::Wait() {
-  for (int i = 0; i < kSpins && busy_.load(std::memory_order_acquire); ++i) Pause();
+  if (PollBriefly([&] { return !busy_.load(std::memory_order_acquire); })) return;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return !busy_.load(std::memory_order_relaxed); });
 }
 
 void HelperThread::Serve() {
   for (;;) {
-    for (int i = 0; i < kSpins && !busy_.load(std::memory_order_acquire); ++i) Pause();
+    PollBriefly([&] { return busy_.load(std::memory_order_acquire); });
     std::function<void()> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);

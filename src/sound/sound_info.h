@@ -109,9 +109,10 @@ struct SoundInfo {
   std::int32_t CheckedBlocks = 0;
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
-  // KUV output: the thread that codes half of each block's channels, while
-  // Coder.threads allows one.
+  // KUV: the thread that codes or decodes half of each block's channels,
+  // while Coder.threads allows one, and the channels it decodes.
   std::shared_ptr<HelperThread> CoderHelper;
+  std::vector<std::vector<std::uint8_t>> DecodedPlanes;
 };
 
 }  // namespace vz

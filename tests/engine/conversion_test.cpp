@@ -223,16 +223,34 @@ TEST(ConversionTest, CodingChannelsOnTwoThreadsGivesTheSameBytes) {
   }
 }
 
-TEST(ConversionTest, DecodingAheadGivesWhatDecodingInTurnGives) {
+// Channel 1's record of the first block relabelled as channel 0: the block
+// then holds channel 0 twice, which a second thread must not reorder.
+Bytes WithChannelZeroTwice(Bytes kuv) {
+  const std::size_t channel0 = 54 + 20;  // after the header and the integrity record
+  const std::size_t channel1 = channel0 + 4 + LoadBE16(&kuv[channel0 + 2]);
+  kuv[channel1] = 0;
+  return kuv;
+}
+
+TEST(ConversionTest, DecodingChannelsOnTwoThreadsGivesWhatOneThreadGives) {
   test::TempDir dir;
-  const std::string song =
-      dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(100000, 2)));
-  ASSERT_EQ(test::Convert(song, dir.Path("whole.kuv")).err, 0);
-  Bytes cut = test::ReadFileBytes(dir.Path("whole.kuv"));
-  cut.resize(cut.size() * 2 / 3);
-  dir.Write("cut.kuv", cut);
+  std::vector<std::string> inputs;
+  for (const int channels : {1, 2, 3, 6}) {
+    const std::string song = dir.Write("song" + std::to_string(channels) + ".wav",
+                                       test::SimpleWav(channels, 44100, 16,
+                                                       test::Tones16(30000, channels)));
+    for (const int precision : {16, 6}) {
+      inputs.push_back(dir.Path(std::to_string(channels) + "x" + std::to_string(precision) + ".kuv"));
+      ASSERT_EQ(test::Convert(song, inputs.back(), std::int16_t(precision)).err, 0);
+    }
+  }
+  Bytes stereo = test::ReadFileBytes(dir.Path("2x16.kuv"));
+  inputs.push_back(dir.Write("twice.kuv", WithChannelZeroTwice(stereo)));
+  stereo.resize(stereo.size() * 2 / 3);
+  inputs.push_back(dir.Write("cut.kuv", stereo));
+
   std::atomic<int> cancel{0};
-  for (const char* input : {"whole.kuv", "cut.kuv"}) {
+  for (const std::string& input : inputs) {
     for (const bool abort : {false, true}) {
       SCOPED_TRACE(testing::Message() << input << (abort ? ", aborted" : ""));
       std::vector<ConversionResult> results;
@@ -241,7 +259,7 @@ TEST(ConversionTest, DecodingAheadGivesWhatDecodingInTurnGives) {
         cancel = 0;
         AbortAfterTwoBlocks aborter(&cancel);
         ConversionRequest request;
-        request.input = dir.Path(input);
+        request.input = input;
         request.output = dir.Path("out" + std::to_string(threads) + ".wav");
         request.cancel = &cancel;
         request.threads = threads;
@@ -249,6 +267,7 @@ TEST(ConversionTest, DecodingAheadGivesWhatDecodingInTurnGives) {
         outputs.push_back(test::ReadFileBytes(request.output));
       }
       EXPECT_EQ(results[1].err, results[0].err);
+      EXPECT_EQ(results[1].damagedBlocks, results[0].damagedBlocks);
       EXPECT_EQ(results[1].aborted, results[0].aborted);
       EXPECT_EQ(results[1].frames, results[0].frames);
       EXPECT_TRUE(outputs[1] == outputs[0]);

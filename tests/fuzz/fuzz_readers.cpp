@@ -1,7 +1,8 @@
 // libFuzzer harness: arbitrary bytes through the header and block readers of
 // every format (WAV, AIFF, KUV), from the header to the last block, as the
-// drivers read: block by block in turn, and again read ahead on a second
-// thread, which must deliver exactly the same blocks.
+// drivers read: block by block, once on one thread and again with half of
+// each block's channels decoded on a second, which must deliver exactly the
+// same blocks.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "codec/kuv_format.h"
-#include "engine/block_read_ahead.h"
 #include "sound/dispatch.h"
 
 namespace {
@@ -33,27 +33,17 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-Seen ReadInTurn(const std::string& path) {
+Seen ReadAll(const std::string& path, int threads) {
   Seen seen;
   vz::SoundInfo s;
   s.FilePath = path;
+  s.Coder.threads = threads;
   if (vz::ReadHeader(&s) != 0) return seen;
   while (s.FramesRemaining != 0) {
     const vz::OSErr err = vz::ReadBlock(&s);
     seen.Add(s, err);
     if (err) break;
   }
-  return seen;
-}
-
-Seen ReadAhead(const std::string& path) {
-  Seen seen;
-  vz::SoundInfo s, view;
-  s.FilePath = path;
-  if (vz::ReadHeader(&s) != 0) return seen;
-  vz::BlockReadAhead blocks(&s, &view);
-  vz::OSErr err;
-  while (blocks.Next(&err)) seen.Add(view, err);
   return seen;
 }
 
@@ -68,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  if (!(ReadInTurn(path) == ReadAhead(path))) __builtin_trap();
+  if (!(ReadAll(path, 1) == ReadAll(path, 2))) __builtin_trap();
   return 0;
 }

@@ -61,7 +61,7 @@ class BitWriter {
 
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t bytes) : data_(data), bytes_(bytes) {}
+  BitReader(const std::uint8_t* data, std::size_t bytes) : next_(data), end_(data + bytes) {}
 
   // The next N bits (1 to 56) as a two's-complement number, sign-extended.
   std::int64_t getbits(int N) {
@@ -103,24 +103,23 @@ class BitReader {
   // always the stream's own bits or zeros, so loading the same byte twice
   // ORs in the same bits.
   void Refill() {
-    if (next_ + 8 <= bytes_) {
+    if (end_ - next_ >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, data_ + next_, 8);
+      std::memcpy(&word, next_, 8);
       if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
       buffer_ |= word >> count_;
       const int bytes = (63 - count_) >> 3;
-      next_ += static_cast<std::uint64_t>(bytes);
+      next_ += bytes;
       count_ += bytes * 8;
       return;
     }
-    for (; count_ <= 56; count_ += 8, ++next_) {
-      if (next_ < bytes_) buffer_ |= std::uint64_t{data_[next_]} << (56 - count_);
+    for (; count_ <= 56; count_ += 8) {
+      if (next_ < end_) buffer_ |= std::uint64_t{*next_++} << (56 - count_);
     }
   }
 
-  const std::uint8_t* data_;
-  std::uint64_t bytes_;
-  std::uint64_t next_ = 0;    // next byte to load
+  const std::uint8_t* next_;  // next byte to load
+  const std::uint8_t* end_;
   std::uint64_t buffer_ = 0;  // the next count_ bits, left-aligned
   int count_ = 0;
 };

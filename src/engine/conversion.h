@@ -43,9 +43,8 @@ struct ConversionRequest {
   CoderBlockSettings coder;
   // Given each channel's (g, t) as KUV blocks are written or read.
   CoderTrace trace;
-  // Threads the conversion may keep busy: from 2, a KUV input converting to
-  // WAV is decoded ahead on a thread of its own, and a KUV output's channels
-  // are coded on two threads.
+  // Threads the conversion may keep busy: from 2, the channels of each
+  // block are decoded (KUV input) or coded (KUV output) on two threads.
   int threads = 1;
 };
 

@@ -6,20 +6,19 @@
 namespace vz {
 namespace {
 
+// The causes noted on one thread.
+struct FailureCauses {
+  int systemError = 0;
+  OSErr refusedCode = kNoErr;
+  std::string refusal;
+};
+
 thread_local FailureCauses tCause;
 
 }  // namespace
 
 void ForgetFailureCause() {
   tCause = FailureCauses{};
-}
-
-FailureCauses NotedFailureCauses() {
-  return tCause;
-}
-
-void AdoptFailureCauses(const FailureCauses& causes) {
-  tCause = causes;
 }
 
 void NoteSystemError(int errnum) {

@@ -15,21 +15,8 @@ namespace vz {
 inline constexpr const char* kReadableInputs =
     "vezazi reads 8- and 16-bit PCM WAV, 1-16 bit AIFF and KUV";
 
-// The causes noted on one thread.
-struct FailureCauses {
-  int systemError = 0;
-  OSErr refusedCode = kNoErr;
-  std::string refusal;
-};
-
 // Forgets the causes noted on this thread.
 void ForgetFailureCause();
-
-// What this thread noted, and taking it over on another: a failure found on
-// a thread of its own (a stream read ahead) is reported by the one it
-// serves.
-FailureCauses NotedFailureCauses();
-void AdoptFailureCauses(const FailureCauses& causes);
 
 // Notes errno of a system call that just failed. The first since
 // ForgetFailureCause is kept: what fails after it (a header rewritten after

@@ -30,16 +30,10 @@ TEST(FailureCauseTest, ACauseIsSaidOnlyForTheCodesItExplains) {
   };
   for (const auto& c : cases) EXPECT_EQ(FailureCause(c.code), c.cause) << c.code;
 
-  // Each thread keeps its own, until one takes over what another noted.
-  const FailureCauses noted = NotedFailureCauses();
-  std::string before, after;
-  std::thread([&] {
-    before = FailureCause(kIOError);
-    AdoptFailureCauses(noted);
-    after = FailureCause(kIOError);
-  }).join();
-  EXPECT_EQ(before, "I/O Error");
-  EXPECT_EQ(after, "No space left on device");
+  // Each thread keeps its own.
+  std::string elsewhere;
+  std::thread([&] { elsewhere = FailureCause(kIOError); }).join();
+  EXPECT_EQ(elsewhere, "I/O Error");
 
   ForgetFailureCause();
   EXPECT_EQ(FailureCause(kIOError), "I/O Error");

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/report_printer.h"
 #include "codec/kuv_container.h"
+#include "platform/helper_thread.h"
 #include "sound/dispatch.h"
 #include "sound/stream_text.h"
 
@@ -38,7 +38,7 @@ bool TestOne(const char* path) {
   std::vector<std::int32_t> ends = {s.FilePos};
   // Decoding is all the work: a second core decodes half of each block's
   // channels.
-  s.Coder.threads = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  s.Coder.threads = CoderThreadsForOneStream();
   while (s.FramesRemaining != 0) {
     const std::int32_t start = s.FramesDone;
     const std::int32_t damagedBefore = s.DamagedBlocks;
@@ -57,8 +57,7 @@ bool TestOne(const char* path) {
   bool ok = s.DamagedBlocks == 0;
   const auto blocks = static_cast<std::int32_t>(ends.size()) - 1;
   if (s.FramesDone != announced) {
-    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, s.FramesDone,
-                 announced);
+    std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, s.FramesDone, announced);
     ok = false;
   }
   std::vector<std::int32_t> table;
@@ -70,8 +69,7 @@ bool TestOne(const char* path) {
   if (!ok) {
     std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, s.DamagedBlocks, blocks);
   } else if (s.CheckedBlocks == blocks) {
-    std::fprintf(stderr, "%s: ok, %d frames, every block's checksum matches\n", path,
-                 s.FramesDone);
+    std::fprintf(stderr, "%s: ok, %d frames, every block's checksum matches\n", path, s.FramesDone);
   } else {
     std::fprintf(stderr, "%s: ok, %d frames, decoded (%d of %d blocks carry a checksum)\n", path,
                  s.FramesDone, s.CheckedBlocks, blocks);

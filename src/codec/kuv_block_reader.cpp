@@ -197,8 +197,8 @@ OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
       // Records come in channel order: one out of order, or a channel
       // skipped, cannot come from a writer.
       if (head.tag != ch) *damaged = true;
-      records.push_back({used - head.length, head.length, head.tag, head.g, head.t,
-                         s->FramesPerBlock});
+      records.push_back(
+          {used - head.length, head.length, head.tag, head.g, head.t, s->FramesPerBlock});
       ch = head.tag + 1;
     }
   }

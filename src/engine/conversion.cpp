@@ -80,7 +80,9 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
       }
     }
     if (readErr) {
-      if (result->firstDamageSeconds < 0) result->firstDamageSeconds = SecondsAt(*in, in->FramesDone);
+      if (result->firstDamageSeconds < 0) {
+        result->firstDamageSeconds = SecondsAt(*in, in->FramesDone);
+      }
       return readErr;
     }
     observer->BlockWritten(*in, *out);

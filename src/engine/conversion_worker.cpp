@@ -10,6 +10,7 @@
 #include "engine/output_names.h"
 #include "engine/wave_output.h"
 #include "engine/workers.h"
+#include "platform/helper_thread.h"
 #include "platform/preferences.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
@@ -120,6 +121,7 @@ void kuvconvert() {
     request.cancel = &gCancelComp;
     request.coder = CoderFromFlags();
     request.trace = TraceCoding;
+    request.threads = CoderThreadsForOneStream();
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
     gConvertingNow.store(0, std::memory_order_relaxed);

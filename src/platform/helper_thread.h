@@ -10,6 +10,12 @@
 
 namespace vz {
 
+// Threads one stream's coder may keep busy: 2, a helper beside its own, where
+// the machine has a second core, else 1.
+inline int CoderThreadsForOneStream() {
+  return std::thread::hardware_concurrency() > 1 ? 2 : 1;
+}
+
 class HelperThread {
  public:
   HelperThread();

@@ -236,11 +236,12 @@ TEST(ConversionTest, DecodingChannelsOnTwoThreadsGivesWhatOneThreadGives) {
   test::TempDir dir;
   std::vector<std::string> inputs;
   for (const int channels : {1, 2, 3, 6}) {
-    const std::string song = dir.Write("song" + std::to_string(channels) + ".wav",
-                                       test::SimpleWav(channels, 44100, 16,
-                                                       test::Tones16(30000, channels)));
+    const std::string song =
+        dir.Write("song" + std::to_string(channels) + ".wav",
+                  test::SimpleWav(channels, 44100, 16, test::Tones16(30000, channels)));
     for (const int precision : {16, 6}) {
-      inputs.push_back(dir.Path(std::to_string(channels) + "x" + std::to_string(precision) + ".kuv"));
+      inputs.push_back(
+          dir.Path(std::to_string(channels) + "x" + std::to_string(precision) + ".kuv"));
       ASSERT_EQ(test::Convert(song, inputs.back(), std::int16_t(precision)).err, 0);
     }
   }

@@ -234,9 +234,9 @@ Command AddConvertCommand(CLI::App* tool) {
                 "an existing output is refused)");
   cmd->add_flag("--no-verify", o->noVerify, "do not decode each block again to check it");
   cmd->add_option("-j,--jobs", o->jobs,
-                  "convert N files at once (default: the number of cores, at most 16); with "
-                  "fewer files than N, each file's channels are coded or decoded on two threads; "
-                  "outputs and lines are as one at a time")
+                  "convert N files at once (default: the number of cores, at most 16); with at "
+                  "most half as many files as N, each file's channels are coded or decoded on "
+                  "two threads; outputs and lines are as one at a time")
       ->check(CLI::PositiveNumber);
   cmd->add_flag(
       "--no-checksum", [o](std::int64_t) { o->checksums = false; },

@@ -118,7 +118,9 @@ bool DecodeRecords(SoundInfo* s, const std::vector<ChannelRecord>& records, int 
   }
   // A channel twice is decoded in turn, so the later record wins as it
   // would have alone.
-  if (s->Coder.threads < 2 || records.size() < 2 || repeated) {
+  const bool shared = s->Coder.threads >= 2 && records.size() >= 2 && !repeated;
+  if (shared && !s->CoderHelper) s->CoderHelper = HelperThread::TryStart();
+  if (!shared || !s->CoderHelper) {
     bool failed = false;
     for (const ChannelRecord& r : records) failed |= DecodeRecord(s, r, m, at(r), nc) != kNoErr;
     return failed;
@@ -126,13 +128,13 @@ bool DecodeRecords(SoundInfo* s, const std::vector<ChannelRecord>& records, int 
   const std::size_t helped = records.size() / 2;
   std::vector<std::vector<std::uint8_t>>& planes = s->DecodedPlanes;
   if (planes.size() < helped) planes.resize(helped);
+  for (std::size_t i = 0; i < helped; ++i) {
+    planes[i].resize(static_cast<std::size_t>(records[2 * i + 1].frames) * (m / 8));
+  }
   bool helperFailed = false;
-  if (!s->CoderHelper) s->CoderHelper = std::make_shared<HelperThread>();
   s->CoderHelper->Run([&] {
     for (std::size_t i = 0; i < helped; ++i) {
-      const ChannelRecord& r = records[2 * i + 1];
-      planes[i].resize(static_cast<std::size_t>(r.frames) * (m / 8));
-      helperFailed |= DecodeRecord(s, r, m, planes[i].data(), 1) != kNoErr;
+      helperFailed |= DecodeRecord(s, records[2 * i + 1], m, planes[i].data(), 1) != kNoErr;
     }
   });
   bool failed = false;

@@ -97,11 +97,12 @@ std::vector<CodedChannel> CodeChannels(SoundInfo* s, int m, std::uint8_t* region
       coded[ch] = CodeChannel(s, ch, m, regions + ch * room, room);
     }
   };
-  if (s->Coder.threads < 2 || nc < 2) {
+  const bool shared = s->Coder.threads >= 2 && nc >= 2;
+  if (shared && !s->CoderHelper) s->CoderHelper = HelperThread::TryStart();
+  if (!shared || !s->CoderHelper) {
     code(0, 1);
     return coded;
   }
-  if (!s->CoderHelper) s->CoderHelper = std::make_shared<HelperThread>();
   s->CoderHelper->Run([&] { code(1, 2); });
   code(0, 2);
   s->CoderHelper->Wait();

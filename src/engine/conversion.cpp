@@ -7,6 +7,7 @@
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
 #include "engine/output_names.h"
+#include "platform/helper_thread.h"
 #include "sound/dispatch.h"
 #include "sound/failure_cause.h"
 #include "sound/file_io.h"
@@ -21,7 +22,8 @@ std::string DefaultExtension(std::int8_t outputType) {
 }
 
 // The output descriptor starts as a copy of the input's, sharing its block
-// buffer, with its own coder state and counts.
+// buffer and its helper thread (the two streams never work at once), with
+// its own coder state and counts.
 void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
   *out = in;
   out->File.reset();
@@ -33,7 +35,7 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
   out->dwnd = 0;
   out->Lastg.clear();
   out->Lastt.clear();
-  out->CoderHelper.reset();
+  out->DecodedPlanes.clear();
   // Sizes count what this output has written, so a header written before
   // or without any block tells the truth.
   out->FileSize = out->FilePos = 0;
@@ -163,6 +165,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   in.Coder.block = request.coder;
   in.Coder.trace = request.trace;
   in.Coder.threads = request.threads;
+  if (request.threads >= 2) in.CoderHelper = HelperThread::TryStart();
   result.err = ReadHeader(&in);
   if (result.err) return result;
   GetSInfoStr(&in);

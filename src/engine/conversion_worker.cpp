@@ -121,7 +121,9 @@ void kuvconvert() {
     request.cancel = &gCancelComp;
     request.coder = CoderFromFlags();
     request.trace = TraceCoding;
-    request.threads = CoderThreadsForOneStream();
+    // A monitored conversion is paced by the device: a helper would only
+    // wait.
+    request.threads = IsSet(gPlay) ? 1 : CoderThreadsForOneStream();
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
     gConvertingNow.store(0, std::memory_order_relaxed);

@@ -3,11 +3,12 @@
 // virtual machine, so each side first polls the busy flag for a while and
 // sleeps on the condition only when the other is slow. The owner's own work
 // between two tasks (reading and writing a block) takes tens of
-// microseconds; a shorter poll lets the helper fall asleep before nearly
-// every task and made two threads encode a third slower.
+// microseconds; a poll of a tenth as long let the helper fall asleep before
+// nearly every task, and two threads took a third longer than they do now.
 #include "platform/helper_thread.h"
 
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 namespace vz {
@@ -31,6 +32,14 @@ bool PollBriefly(Done done) {
 }
 
 }  // namespace
+
+std::shared_ptr<HelperThread> HelperThread::TryStart() {
+  try {
+    return std::make_shared<HelperThread>();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
 
 HelperThread::HelperThread() : thread_(&HelperThread::Serve, this) {}
 

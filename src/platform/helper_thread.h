@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,13 +19,18 @@ inline int CoderThreadsForOneStream() {
 
 class HelperThread {
  public:
+  // A started helper, or null when the system will not start another
+  // thread: the caller then does all the work itself.
+  static std::shared_ptr<HelperThread> TryStart();
+
   HelperThread();
   // Waits for a task still running, then ends the thread.
   ~HelperThread();
   HelperThread(const HelperThread&) = delete;
   HelperThread& operator=(const HelperThread&) = delete;
 
-  // Starts `task` on the helper; the previous task must have been waited for.
+  // Starts `task` on the helper; the previous task must have been waited
+  // for. The task must not throw.
   void Run(std::function<void()> task);
   // Returns once the task given to Run is done.
   void Wait();

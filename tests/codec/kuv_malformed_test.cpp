@@ -2,6 +2,7 @@
 // block, never a write outside the block or a read loop that does not end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "sound/byte_order.h"
@@ -89,10 +90,14 @@ TEST(KuvMalformedTest, EachGivesItsCode) {
   }
 }
 
+// g = 2, t = 2, then a jump far beyond 17 bits.
+Bytes UndecodableRecord(std::uint8_t channel) {
+  return {channel, 0x12, 0x00, 0x02, 0x80, 0xF8};
+}
+
 TEST(KuvMalformedTest, UndecodableChannelIsMutedAndCounted) {
   SmallKuv kuv = MakeSmallKuv();
-  // Channel 0 of the first block: g = 2, t = 2, a jump far beyond 17 bits.
-  const Bytes record = {0x00, 0x12, 0x00, 0x02, 0x80, 0xF8};
+  const Bytes record = UndecodableRecord(0);  // channel 0 of the first block
   const std::size_t oldEnd = kuv.secondBlock;
   kuv.bytes.erase(kuv.bytes.begin() + 54, kuv.bytes.begin() + std::ptrdiff_t(oldEnd));
   kuv.bytes.insert(kuv.bytes.begin() + 54, record.begin(), record.end());
@@ -105,6 +110,37 @@ TEST(KuvMalformedTest, UndecodableChannelIsMutedAndCounted) {
   EXPECT_EQ(r.info.DamagedBlocks, 1);
   ASSERT_GE(r.samples.size(), 1600u);
   EXPECT_EQ(r.samples[1599], 0);
+}
+
+TEST(KuvMalformedTest, UndecodableChannelDecodedBesideAnotherIsMutedAndCountedAlike) {
+  test::TempDir dir;
+  const std::string in = dir.Write("in.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1000, 2)));
+  ASSERT_EQ(test::ConvertPlain(in, dir.Path("s.kuv")).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("s.kuv"));
+  // Channel 1 of the first block, the one a second thread decodes.
+  const std::size_t channel1 = 54 + 4 + LoadBE16(&kuv[56]);
+  const std::size_t oldEnd = channel1 + 4 + LoadBE16(&kuv[channel1 + 2]);
+  const Bytes record = UndecodableRecord(1);
+  kuv.erase(kuv.begin() + std::ptrdiff_t(channel1), kuv.begin() + std::ptrdiff_t(oldEnd));
+  kuv.insert(kuv.begin() + std::ptrdiff_t(channel1), record.begin(), record.end());
+  StoreBE32(&kuv[46], LoadBE32(&kuv[46]) - std::uint32_t(oldEnd - channel1 - record.size()));
+  const std::string bad = dir.Write("bad.kuv", kuv);
+
+  const auto alone = test::ReadStream(bad);
+  const auto beside = test::ReadStream(bad, {}, 2);
+  EXPECT_TRUE(beside.info.CoderHelper != nullptr);  // the second thread did decode
+  for (const auto* r : {&alone, &beside}) {
+    ASSERT_EQ(r->headerErr, 0);
+    EXPECT_EQ(r->blockErr, 0);
+    EXPECT_EQ(r->info.DamagedBlocks, 1);
+    ASSERT_EQ(r->samples.size(), 4000u);
+  }
+  EXPECT_TRUE(beside.samples == alone.samples);
+  // Frame 799, channel 1 (host-order samples): muted once the stream went
+  // wrong.
+  std::int16_t last;
+  std::memcpy(&last, &alone.samples[799 * 4 + 2], 2);
+  EXPECT_EQ(last, 0);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <iterator>
 #include <thread>
 
+#include "codec/block_checksum.h"
 #include "codec/block_codec.h"
 #include "codec/kuv_blocks.h"
+#include "codec/kuv_container.h"
 #include "engine/coder_trace.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
@@ -223,10 +225,12 @@ TEST(ConversionTest, CodingChannelsOnTwoThreadsGivesTheSameBytes) {
   }
 }
 
-// Channel 1's record of the first block relabelled as channel 0: the block
-// then holds channel 0 twice, which a second thread must not reorder.
+// Channel 1's record of the first block relabelled as channel 0. The reader,
+// still waiting for channel 1, reads on into the next block's records, so
+// this block holds channel 0 three times: a second thread must not change
+// which record wins.
 Bytes WithChannelZeroTwice(Bytes kuv) {
-  const std::size_t channel0 = 54 + 20;  // after the header and the integrity record
+  const std::size_t channel0 = kKuvHeaderBytes + kIntegrityRecordBytes;
   const std::size_t channel1 = channel0 + 4 + LoadBE16(&kuv[channel0 + 2]);
   kuv[channel1] = 0;
   return kuv;

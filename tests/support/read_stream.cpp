@@ -8,11 +8,12 @@
 
 namespace vz::test {
 
-ReadResult ReadStream(const std::string& path, CoderTrace trace) {
+ReadResult ReadStream(const std::string& path, CoderTrace trace, int threads) {
   constexpr int kMaxBlocks = 1 << 20;
   ReadResult r;
   r.info.FilePath = path;
   r.info.Coder.trace = std::move(trace);
+  r.info.Coder.threads = threads;
   r.headerErr = ReadHeader(&r.info);
   if (r.headerErr) return r;
   while (r.info.FramesRemaining != 0 && r.blocks < kMaxBlocks) {

@@ -19,7 +19,8 @@ struct ReadResult {
 };
 
 // Block reads are capped far above any real file's count, so a reader that
-// never ends fails the test instead of hanging it.
-ReadResult ReadStream(const std::string& path, CoderTrace trace = {});
+// never ends fails the test instead of hanging it. From 2 threads, a KUV
+// file's channels are decoded on two.
+ReadResult ReadStream(const std::string& path, CoderTrace trace = {}, int threads = 1);
 
 }  // namespace vz::test

@@ -165,9 +165,10 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   in.Coder.block = request.coder;
   in.Coder.trace = request.trace;
   in.Coder.threads = request.threads;
-  if (request.threads >= 2) in.CoderHelper = HelperThread::TryStart();
   result.err = ReadHeader(&in);
   if (result.err) return result;
+  // Only a sound of several channels gives a helper work.
+  if (request.threads >= 2 && in.sd.numChannels >= 2) in.CoderHelper = HelperThread::TryStart();
   GetSInfoStr(&in);
   result.inputBytes = in.FileSize;
   PrepareOutput(in, &out);

@@ -158,9 +158,8 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
       ReportFileError(at, result.err, result.cause);
     }
     if (result.damagedBlocks > 0) {
-      PrintLine("%s: %d damaged blocks, the first at %s; %s kept\n", file.c_str(),
-                result.damagedBlocks,
-                TimeToHMS(static_cast<float>(result.firstDamageSeconds)).c_str(),
+      PrintLine("%s: %s; %s kept\n", file.c_str(),
+                DamageText(result.damagedBlocks, result.firstDamageSeconds).c_str(),
                 result.outputPath.c_str());
     }
     return Outcome::kFailed;

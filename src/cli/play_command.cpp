@@ -78,12 +78,7 @@ int Play(const Options& options) {
 
   // As one drop of several files: each queues behind the others.
   TotalNumOfFiles.store(static_cast<std::int16_t>(options.files.size() > 1 ? 2 : 1));
-  for (const std::string& file : options.files) {
-    if (!EnQFile(file, 0, 0, 0)) {
-      std::fprintf(stderr, "%s: the name is too long to play\n", file.c_str());
-      failures.fetch_add(1);
-    }
-  }
+  for (const std::string& file : options.files) EnQFile(file, 0, 0, 0);
   TotalNumOfFiles.store(0);
   window->RunUntilWorkersEnd();
   InstallWindowServices(nullptr);

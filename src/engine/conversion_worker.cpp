@@ -14,6 +14,8 @@
 #include "platform/preferences.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
+#include "sound/failure_cause.h"
+#include "sound/stream_text.h"
 
 namespace vz {
 namespace {
@@ -70,7 +72,7 @@ class WorkerObserver : public ConversionObserver {
     if (IsSet(gPlay)) {
       const OSErr err = QSound(in, *out_);
       if (err) {
-        error(err);
+        error(err, in.FilePath, "cannot be heard: " + FailureCause(err));
         gPlay.store(0, std::memory_order_relaxed);
       }
     } else if (SoundsInBuffer.load() != 0) {
@@ -90,6 +92,19 @@ class WorkerObserver : public ConversionObserver {
   const SoundInfo* out_ = nullptr;
   bool skipped_ = false;
 };
+
+// The box names the file at fault and says why, as the kuv tool does; a
+// damaged input says where its damage starts and that the rest was kept.
+void ReportFailure(const std::string& input, const ConversionResult& result) {
+  const std::string& file = result.outputAtFault ? result.wantedPath : input;
+  if (result.damagedBlocks > 0) {
+    error(result.err, file,
+          DamageText(result.damagedBlocks, result.firstDamageSeconds) + "; " + result.outputPath +
+              " kept");
+  } else {
+    error(result.err, file, result.cause);
+  }
+}
 
 }  // namespace
 
@@ -130,7 +145,7 @@ void kuvconvert() {
     if (!IsSet(gPlayingNow)) DeQSound();
 
     failed = result.err != kNoErr && !observer.Skipped();
-    if (failed && !IsSet(gQuit)) error(result.err);
+    if (failed && !IsSet(gQuit)) ReportFailure(*name, result);
   }
 }
 

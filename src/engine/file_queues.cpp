@@ -89,8 +89,7 @@ void StartWorker(void (*body)()) {
 
 }  // namespace
 
-bool EnQFile(const std::string& FileName, int px, int py, int convert) {
-  if (FileName.size() > kMaxQueuedNameChars) return false;
+void EnQFile(const std::string& FileName, int px, int py, int convert) {
   auto* entry = new FileList;
   entry->lpFileName = FileName;
   entry->x = px;
@@ -127,7 +126,6 @@ bool EnQFile(const std::string& FileName, int px, int py, int convert) {
     SetInPlays();
   }
   if (start) StartWorker(convert ? kuvconvert : kuvplay);
-  return true;
 }
 
 void DeQFile(FileList* ptr) {

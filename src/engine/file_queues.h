@@ -16,9 +16,6 @@
 
 namespace vz {
 
-// Names longer than a stream descriptor's path holds are refused.
-inline constexpr std::size_t kMaxQueuedNameChars = 254;
-
 struct FileList {
   FileList* Next = nullptr;  // towards the tail
   FileList* Last = nullptr;  // towards the head
@@ -30,9 +27,9 @@ struct FileList {
 // Queues `FileName` for conversion (convert != 0) or playing. A play request
 // made while files play replaces them (the playing one stops) unless the
 // right button was held (gRButDown) or it is one of a drop of several files
-// (TotalNumOfFiles > 1). Returns false, queueing nothing, for a name longer
-// than kMaxQueuedNameChars.
-bool EnQFile(const std::string& FileName, int px, int py, int convert);
+// (TotalNumOfFiles > 1). Any name is taken: a file that cannot be read is
+// reported by the worker, with its name and why.
+void EnQFile(const std::string& FileName, int px, int py, int convert);
 
 // Unlinks the entry from its queue, updates the counter and caption, and
 // frees it. Null does nothing.

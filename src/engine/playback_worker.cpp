@@ -11,16 +11,22 @@
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
 #include "sound/dispatch.h"
+#include "sound/failure_cause.h"
 #include "sound/stream_text.h"
 
 namespace vz {
 namespace {
 
 // Plays the opened stream block by block until it ends, fails or is
-// stopped.
-OSErr PlayBlocks(SoundInfo* sp) {
+// stopped. Notes where the first damaged block starts.
+OSErr PlayBlocks(SoundInfo* sp, double* firstDamageSeconds) {
   while (sp->FramesRemaining != 0) {
+    const std::int32_t start = sp->FramesDone;
+    const std::int32_t damagedBefore = sp->DamagedBlocks;
     OSErr err = ReadBlock(sp);
+    if (sp->DamagedBlocks > damagedBefore && *firstDamageSeconds < 0) {
+      *firstDamageSeconds = start / sp->FramesPerSecond;
+    }
     if (!err && sp->FramesInBuffer > 0) err = QPSound(*sp);
     if (err) return err;
     UpdatePlay(*sp);
@@ -31,10 +37,12 @@ OSErr PlayBlocks(SoundInfo* sp) {
   return kNoErr;
 }
 
-OSErr PlayFile(const std::string& name) {
+// Plays one file; on failure *cause says why in words.
+OSErr PlayFile(const std::string& name, std::string* cause) {
   SoundInfo sp;
   sp.FilePath = name;
   ParseFilePath(&sp);
+  double firstDamageSeconds = -1;
   OSErr err = ReadHeader(&sp);
   if (!err) {
     GetSInfoStr(&sp);
@@ -43,12 +51,16 @@ OSErr PlayFile(const std::string& name) {
     // Silences a monitoring conversion at once and frees the device.
     if (IsSet(gConvertingNow)) DeQSound();
     DrawFileInfo();
-    err = PlayBlocks(&sp);
+    err = PlayBlocks(&sp, &firstDamageSeconds);
   }
+  if (err) *cause = FailureCause(err);
   DeQSound();
   gPlayingNow.store(0, std::memory_order_relaxed);
   // Damaged blocks were played muted; the file still counts as failed.
-  if (!err && sp.DamagedBlocks > 0) err = kBadCompressedRecord;
+  if (!err && sp.DamagedBlocks > 0) {
+    err = kBadCompressedRecord;
+    *cause = DamageText(sp.DamagedBlocks, firstDamageSeconds) + ", played as silence";
+  }
   return err;
 }
 
@@ -73,9 +85,10 @@ void kuvplay() {
     }
     gCancel.store(0, std::memory_order_relaxed);
     ShowControlText(kPlayName, *name);
-    const OSErr err = PlayFile(*name);
+    std::string cause;
+    const OSErr err = PlayFile(*name, &cause);
     failed = err != kNoErr;
-    if (failed) error(err);
+    if (failed) error(err, *name, cause);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "sound/aiff.h"
 #include "sound/failure_cause.h"
@@ -48,6 +50,10 @@ FormatOp Lookup(const std::array<std::atomic<FormatOp>, kTypeCount>& ops, std::i
 }
 
 OSErr ReadAndIdentify(SoundInfo* s) {
+  // A folder opens for reading here, and then reads as nothing at all.
+  std::error_code error;
+  if (std::filesystem::is_directory(s->FilePath, error))
+    return Refuse(kFileNotFound, "is a folder");
   s->File = OpenFile(s->FilePath, "rb");
   if (!s->File) return kFileNotFound;
   std::uint8_t head[kHeadBytes] = {};

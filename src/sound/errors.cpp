@@ -62,8 +62,16 @@ bool ReportedCode(const std::string& report, OSErr* num) {
   return true;
 }
 
+std::string FileErrorReportText(OSErr num, const std::string& file, const std::string& cause) {
+  return ErrorReportText(num) + "\n" + file + ": " + cause;
+}
+
 void error(OSErr num) {
   ShowReport("Oops", ErrorReportText(num));
+}
+
+void error(OSErr num, const std::string& file, const std::string& cause) {
+  ShowReport("Oops", FileErrorReportText(num, file, cause));
 }
 
 }  // namespace vz

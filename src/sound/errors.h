@@ -48,7 +48,14 @@ std::string ErrorReportText(OSErr num);
 // The code of a text ErrorReportText made; false for any other text.
 bool ReportedCode(const std::string& report, OSErr* num);
 
+// ErrorReportText(num), then a line naming the file at fault and saying why
+// in words, as the kuv tool says it: "/music/song.wav: No such file or
+// directory".
+std::string FileErrorReportText(OSErr num, const std::string& file, const std::string& cause);
+
 // Shows the report titled "Oops" and returns once it has been dismissed.
 void error(OSErr num);
+// The same for a file that failed, with its name and the cause.
+void error(OSErr num, const std::string& file, const std::string& cause);
 
 }  // namespace vz

@@ -70,4 +70,10 @@ void GetSInfoStr(SoundInfo* s) {
   s->ssize = std::string(line).substr(0, kInfoLineMaxChars);
 }
 
+std::string DamageText(std::int32_t blocks, double firstSeconds) {
+  const std::string at = TimeToHMS(static_cast<float>(firstSeconds));
+  if (blocks == 1) return "1 damaged block, at " + at;
+  return std::to_string(blocks) + " damaged blocks, the first at " + at;
+}
+
 }  // namespace vz

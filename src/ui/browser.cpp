@@ -2,6 +2,7 @@
 #include "ui/browser.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -24,6 +25,10 @@ std::function<std::uint32_t()> gTickClock;
 // The tick of the last double-click in any path field; one for all four.
 std::uint32_t LastTick = 0;
 bool BrowseVisible = false;
+// The folder the list shows, and one that could not be listed and was
+// reported: a resize refills the list, and must not say it again.
+std::string gListedFolder;
+std::string gUnlistedFolder;
 
 std::uint32_t Now() {
   if (gTickClock) return gTickClock();
@@ -49,6 +54,19 @@ bool IsReadableFile(const std::string& name) {
 std::string FolderOf(const std::string& text) {
   const auto slash = text.rfind('/');
   return slash == std::string::npos ? text.substr(0, 1) : text.substr(0, slash + 1);
+}
+
+// The nearest folder that still exists from `gone` up, else the home
+// folder, else the root; it becomes the current folder.
+fs::path NearestFolderLeft(const fs::path& gone) {
+  std::error_code error;
+  for (fs::path up = gone; up.has_relative_path(); up = up.parent_path()) {
+    if (fs::is_directory(up, error) && ChangeFolder(up.string())) return up;
+  }
+  const char* home = std::getenv("HOME");
+  if (home && *home && ChangeFolder(home)) return home;
+  ChangeFolder("/");
+  return "/";
 }
 
 void TriggerField(WindowHost& hWnd, int field) {
@@ -128,14 +146,30 @@ void CreateBrowse(WindowHost& hWnd, ClientSize client, bool first) {
 
 void FillBrowse(WindowHost& hWnd) {
   std::error_code error;
-  const fs::path current = fs::current_path(error);  // fails when the folder was removed
+  fs::path current = fs::current_path(error);
+  if (error) {
+    // The current folder was removed (by a file manager, or its drive was
+    // unplugged): go on from the nearest folder left.
+    const fs::path gone = fs::path(gListedFolder).parent_path();
+    current = NearestFolderLeft(gone);
+    ShowReport("vezazi",
+               "The folder " +
+                   (gListedFolder.empty() || current == gone ? "you were in" : gListedFolder) +
+                   " is no longer there; showing " + current.string() + " instead.");
+    error.clear();
+  }
   const std::string folder = error ? std::string() : CurrentFolder();
   hWnd.SetFieldText(kBrowsePath, folder);
   hWnd.SetListEntries(error ? std::vector<std::string>() : ListFolder(current, error));
-  if (error) {
-    ShowReport("vezazi", "Cannot list the folder " + (folder.empty() ? "you are in" : folder) +
-                             ": " + error.message());
+  gListedFolder = folder;
+  if (!error) {
+    gUnlistedFolder.clear();
+    return;
   }
+  if (folder == gUnlistedFolder && !folder.empty()) return;
+  gUnlistedFolder = folder;
+  ShowReport("vezazi", "Cannot list the folder " + (folder.empty() ? "you are in" : folder) + ": " +
+                           error.message());
 }
 
 void BrowseDblClick(WindowHost& hWnd) {

@@ -3,12 +3,19 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
 
 #include "ui/browser.h"
 #include "ui/main_window_proc.h"
 
 namespace vz {
 namespace {
+
+// Between one column's widest name and the next column.
+constexpr int kColumnGap = 12;
+// Above and below a name, as a list row has by default.
+constexpr int kRowPadding = 2;
 
 bool IsEnter(const QKeyEvent* event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -23,7 +30,26 @@ BrowseListWidget::BrowseListWidget(WindowHost* host, QWidget* parent)
   setWrapping(true);
   setResizeMode(QListView::Adjust);
   setUniformItemSizes(true);
+  setTextElideMode(Qt::ElideNone);
   setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void BrowseListWidget::SetEntries(const std::vector<std::string>& entries) {
+  clear();
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(entries.size()));
+  int widest = 0;
+  const QFontMetrics metrics(font());
+  for (const std::string& entry : entries) {
+    names.push_back(QString::fromStdString(entry));
+    widest = std::max(widest, metrics.horizontalAdvance(names.back()));
+  }
+  // Every cell as wide as the widest name and the margins the style draws
+  // around an item's text; one grid for all keeps the columns aligned.
+  const int margins =
+      2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + kColumnGap;
+  setGridSize(QSize(widest + margins, metrics.height() + kRowPadding));
+  addItems(names);
 }
 
 void BrowseListWidget::mousePressEvent(QMouseEvent* event) {

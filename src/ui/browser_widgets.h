@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <string>
+#include <vector>
 
 namespace vz {
 
@@ -13,6 +15,10 @@ class WindowHost;
 class BrowseListWidget : public QListWidget {
  public:
   BrowseListWidget(WindowHost* host, QWidget* parent);
+
+  // Lists `entries` in columns as wide as the widest of them, so that every
+  // name is shown whole.
+  void SetEntries(const std::vector<std::string>& entries);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -21,10 +21,11 @@ constexpr int kCustomColorSlots = 16;
 
 // Qt separates patterns by spaces, and "*.*" matches every file only where
 // names always have a dot; here it would hide names without one, so All
-// Files uses "*".
+// Files uses "*". AIFF files here are as often named *.aiff as *.aif, and
+// the browser lists both.
 QStringList OpenFilters() {
-  return {"Audio Files (*.wav *.kuv *.aic *.aif)", " All Files (*)", "WAVE (*.wav)",
-          "AIFF (*.aif *.aic)", "KUV (*.kuv)"};
+  return {"Audio Files (*.wav *.kuv *.aic *.aif *.aiff)", " All Files (*)", "WAVE (*.wav)",
+          "AIFF (*.aif *.aic *.aiff)", "KUV (*.kuv)"};
 }
 
 QStringList SaveFilters() {

@@ -18,6 +18,11 @@ namespace vz {
 inline constexpr int kWideClient = 250;        // wider than this: full-height sliders
 inline constexpr int kBrowserMinHeight = 160;  // lower than this: no browser list
 inline constexpr int kShortSliderLabelY = 45;
+// The smallest client area the window can be shrunk to: wide, so that
+// nothing overlaps and the type label shows, and high enough for the
+// browser to show a few entries.
+inline constexpr int kMinClientWidth = kWideClient + 10;
+inline constexpr int kMinClientHeight = kBrowserMinHeight + 60;
 
 struct MainLayout {
   PanelRect panel;

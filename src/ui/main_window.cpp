@@ -10,16 +10,20 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "ui/browser_widgets.h"
 #include "ui/client_area.h"
 #include "ui/common_dialogs.h"
+#include "ui/main_layout.h"
 #include "ui/main_window_proc.h"
 #include "ui/menu_table.h"
 #include "ui/qt_window_services.h"
 
 namespace vz {
 namespace {
+
+constexpr int kMenuGap = 3;
 
 // Qt's slider actions as the scroll codes of WM_VSCROLL.
 int ScrollCodeFor(int action) {
@@ -86,8 +90,15 @@ void MainWindow::BuildMenu() {
 }
 
 void MainWindow::BuildControls() {
+  // A strip between the menu bar and the client area, so that the panel's
+  // top edge, at the client area's first row, is not lost against the menu.
+  auto* below = new QWidget(this);
+  auto* strip = new QVBoxLayout(below);
+  strip->setContentsMargins(0, kMenuGap, 0, 0);
   client_ = new ClientArea(this, &services_->Canvas());
-  setCentralWidget(client_);
+  client_->setMinimumSize(kMinClientWidth, kMinClientHeight);
+  strip->addWidget(client_);
+  setCentralWidget(below);
   for (int id = 0; id < 3; ++id) {
     auto* bar = new QScrollBar(Qt::Vertical, client_);
     // The window procedure decides every step: Qt's own page step only
@@ -226,9 +237,7 @@ std::string MainWindow::FieldText(int id) const {
 }
 
 void MainWindow::SetListEntries(const std::vector<std::string>& entries) {
-  QListWidget* list = List();
-  list->clear();
-  for (const std::string& entry : entries) list->addItem(QString::fromStdString(entry));
+  static_cast<BrowseListWidget*>(Control(kBrowseList))->SetEntries(entries);
 }
 
 std::optional<std::string> MainWindow::SelectedListEntry() const {

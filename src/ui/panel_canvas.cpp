@@ -63,13 +63,15 @@ void PanelCanvas::Clip(QPainter& painter) const {
   if (painting_) painter.setClipRegion(clip_);
 }
 
-QRect PanelCanvas::DrawText(int x, int y, const QString& text) {
+QRect PanelCanvas::DrawText(int x, int y, const QString& text, const QRect& within) {
   std::lock_guard lock(mutex_);
   const QFontMetrics metrics(font_);
-  const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
-  if (image_.isNull()) return box;
+  QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
+  if (within.isValid()) box &= within;
+  if (image_.isNull() || box.isEmpty()) return box;
   QPainter painter(&image_);
   Clip(painter);
+  painter.setClipRect(box, Qt::IntersectClip);
   // An opaque background, so a shorter text covers a longer one.
   painter.fillRect(box, buttonFace_);
   painter.setFont(font_);

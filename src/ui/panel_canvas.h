@@ -40,8 +40,9 @@ class PanelCanvas {
   void BeginPaint(const QRegion& region);  // erases the region, then clips the UI thread to it
   void EndPaint();
 
-  // Each returns the rectangle it changed, in client coordinates.
-  QRect DrawText(int x, int y, const QString& text);
+  // Each returns the rectangle it changed, in client coordinates. A text is
+  // cut at the edges of `within` when that is given.
+  QRect DrawText(int x, int y, const QString& text, const QRect& within = QRect());
   QRect Fill(const QRect& rect, QColor color);
   QRect Line(QPoint from, QPoint to, QColor color);  // `to` itself is not drawn
   // Any thread. Exact for printable ASCII; any other character counts as

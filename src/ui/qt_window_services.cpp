@@ -33,7 +33,21 @@ RGB ToRGB(QColor color) {
           static_cast<std::uint8_t>(color.blue())};
 }
 
+// Long paths have no spaces to wrap at: let them wrap after each '/'.
+QString Wrappable(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace('/', QStringLiteral("/\u200B"));
+  return shown;
+}
+
 }  // namespace
+
+QMessageBox* QtWindowServices::ErrorBox(const std::string& title, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title), Wrappable(text),
+                              QMessageBox::Ok, window_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  return box;
+}
 
 QtWindowServices::QtWindowServices() : canvas_(PanelFont()) {}
 
@@ -72,8 +86,14 @@ void QtWindowServices::Draw(std::function<QRect(PanelCanvas&)> draw) {
 }
 
 void QtWindowServices::DrawPanelText(int x, int y, const std::string& text) {
-  Draw([x, y, text](PanelCanvas& canvas) {
-    return canvas.DrawText(x, y, QString::fromStdString(text));
+  // A text that starts in the panel stays inside its frame: a long name
+  // would otherwise cover the frame and run on under the sliders.
+  const PanelRect panel = InfoPanel();
+  const QRect inside(QPoint(panel.left + 1, panel.top + 1),
+                     QPoint(panel.right - 1, panel.bottom - 1));
+  const QRect within = inside.contains(x, y) ? inside : QRect();
+  Draw([x, y, text, within](PanelCanvas& canvas) {
+    return canvas.DrawText(x, y, QString::fromStdString(text), within);
   });
 }
 
@@ -132,9 +152,7 @@ std::int16_t QtWindowServices::SaveDialog(const std::string& title, std::string*
 
 void QtWindowServices::Report(const std::string& title, const std::string& text) {
   if (mailbox_.OnUiThread()) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
-                    QString::fromStdString(text), QMessageBox::Ok, window_);
-    box.exec();
+    ShowBoxAtRest(title, text);
     return;
   }
   const auto answer = answers_.Open();
@@ -145,6 +163,28 @@ void QtWindowServices::Report(const std::string& title, const std::string& text)
   // The window closed before the box was dismissed: the report still reaches
   // the user.
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+// A report of the UI thread's own may be raised inside Qt's handling of a
+// resize, a layout or a paint, where the nested event loop of a modal box
+// pulls the widgets being laid out from under Qt. So the box opens once the
+// event loop is back at rest, and a report already showing or on its way is
+// not shown twice (a refill on every step of a resize says the same).
+void QtWindowServices::ShowBoxAtRest(const std::string& title, const std::string& text) {
+  const std::string key = title + '\n' + text;
+  if (!window_) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    return;
+  }
+  if (!boxesUp_.insert(key).second) return;
+  QMetaObject::invokeMethod(
+      window_,
+      [this, title, text, key] {
+        QMessageBox* box = ErrorBox(title, text);
+        QObject::connect(box, &QDialog::finished, box, [this, key] { boxesUp_.erase(key); });
+        box->open();
+      },
+      Qt::QueuedConnection);
 }
 
 // Shown without blocking the UI thread: the answer is given when the dialog
@@ -165,9 +205,7 @@ void QtWindowServices::AskOnUiThread(const std::shared_ptr<Answer>& answer,
     dialog->show();
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title),
-                              QString::fromStdString(text), QMessageBox::Ok, window_);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* box = ErrorBox(title, text);
   box->setWindowModality(Qt::NonModal);
   QObject::connect(box, &QDialog::finished, box, [this, answer] { answers_.Give(answer, 0, ""); });
   box->show();

@@ -9,11 +9,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/window_services.h"
 #include "ui/panel_canvas.h"
 #include "ui/pending_answers.h"
 #include "ui/ui_mailbox.h"
+
+class QMessageBox;
 
 namespace vz {
 
@@ -35,7 +39,8 @@ class QtWindowServices : public WindowServices {
   void SetInfoPanel(const PanelRect& rect);
 
   // The report handler: an error box titled `title`, owned by the window,
-  // blocking only the calling thread.
+  // blocking only the calling thread. The UI thread's own reports do not
+  // block: their box opens once its event loop is back at rest.
   void Report(const std::string& title, const std::string& text);
 
   void SetControlText(ControlId id, const std::string& text) override;
@@ -53,13 +58,16 @@ class QtWindowServices : public WindowServices {
  private:
   // Draws on the canvas on the UI thread and shows the part changed.
   void Draw(std::function<QRect(PanelCanvas&)> draw);
+  QMessageBox* ErrorBox(const std::string& title, const std::string& text);
+  void ShowBoxAtRest(const std::string& title, const std::string& text);
   void AskOnUiThread(const std::shared_ptr<Answer>& answer, const std::string& title,
                      const std::string& text, bool saveDialog);
 
   UiMailbox mailbox_;
   PanelCanvas canvas_;
   PendingAnswers answers_;
-  QPointer<MainWindow> window_;  // read on the UI thread only
+  QPointer<MainWindow> window_;    // read on the UI thread only
+  std::set<std::string> boxesUp_;  // the UI thread's reports shown or on their way
   mutable std::mutex panelMutex_;
   PanelRect panel_;
 };

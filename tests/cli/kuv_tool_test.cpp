@@ -134,13 +134,13 @@ TEST(KuvToolTest, FailuresAreSaidInPlainWordsNamingTheFile) {
     const char* args;
     const char* err;
   } cases[] = {
-      {"info folder.wav", "folder.wav: Is a directory (error -39)\n"},
+      {"info folder.wav", "folder.wav: is a folder (error -43)\n"},
       {"info empty.wav", "empty.wav: empty file (error -39)\n"},
       {"info song.wav/x.wav", "song.wav/x.wav: Not a directory (error -43)\n"},
       {"convert -o song.wav/x.kuv song.wav", "song.wav/x.kuv: Not a directory (error -45)\n"},
       {"convert -o none/deeper/x.kuv song.wav",
        "none/deeper/x.kuv: No such file or directory (error -45)\n"},
-      {"test folder.wav", "folder.wav: Is a directory (error -39)\n"},
+      {"test folder.wav", "folder.wav: is a folder (error -43)\n"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Kuv(dir, c.args);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/run_flags.h"
 #include "support/engine_fixture.h"
 
@@ -34,9 +36,9 @@ TEST_F(FileQueuesTest, APlayRequestReplacesThePlayingFileAndTheCaptionStaysPlay)
   const std::string a = test::WriteSong(dir, "a.wav");
   Bytes bSamples;
   const std::string b = test::WriteSong(dir, "bb.wav", 4000, 1, &bSamples);
-  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  EnQFile(a, 0, 0, 0);
   ASSERT_TRUE(device->WaitForWrites(3));  // a plays and waits for a buffer
-  ASSERT_TRUE(EnQFile(b, 0, 0, 0));
+  EnQFile(b, 0, 0, 0);
   PlayOut();
   EXPECT_EQ(PlayedNames(), (std::vector<std::string>{"a.wav", "bb.wav"}));
   for (const std::string& caption : window->Texts(kPlayButton)) EXPECT_EQ(caption, "Play");
@@ -50,15 +52,15 @@ TEST_F(FileQueuesTest, APlayRequestReplacesThePlayingFileAndTheCaptionStaysPlay)
 
 TEST_F(FileQueuesTest, HeldRightButtonsAndDropsOfSeveralFilesQueueBehindThePlayingOne) {
   const std::string a = test::WriteSong(dir, "a.wav");
-  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  EnQFile(a, 0, 0, 0);
   ASSERT_TRUE(device->WaitForWrites(1));
   gRButDown = 1;
-  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "b.wav"), 0, 0, 0));
+  EnQFile(test::WriteSong(dir, "b.wav"), 0, 0, 0);
   EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
   gRButDown = 0;
   TotalNumOfFiles = 3;
   for (const char* name : {"c.wav", "d.wav", "e.wav"}) {
-    ASSERT_TRUE(EnQFile(test::WriteSong(dir, name), 30, 70, 0));
+    EnQFile(test::WriteSong(dir, name), 30, 70, 0);
   }
   TotalNumOfFiles = 0;
   EXPECT_EQ(window->Text(kPlayButton), "Play [5]");
@@ -73,8 +75,8 @@ TEST_F(FileQueuesTest, HeldRightButtonsAndDropsOfSeveralFilesQueueBehindThePlayi
   // The counter never drifts: after running empty, two again read Play [2].
   device->HoldFromNow();
   gRButDown = 1;
-  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
-  ASSERT_TRUE(EnQFile(a, 0, 0, 0));
+  EnQFile(a, 0, 0, 0);
+  EnQFile(a, 0, 0, 0);
   EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
   PlayOut();
   EXPECT_EQ(window->Text(kPlayButton), "Play");
@@ -93,8 +95,8 @@ TEST_F(FileQueuesTest, ConvertRequestsCountFromOneAndNeverInterruptAConversion) 
   });
   const std::string a = test::WriteSong(dir, "a.wav", 40000);
   const std::string b = test::WriteSong(dir, "b.wav");
-  ASSERT_TRUE(EnQFile(a, 0, 0, 1));
-  ASSERT_TRUE(EnQFile(b, 0, 0, 1));
+  EnQFile(a, 0, 0, 1);
+  EnQFile(b, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   const auto captions = window->Texts(kConvertButton);
   ASSERT_GE(captions.size(), 4u);
@@ -109,16 +111,24 @@ TEST_F(FileQueuesTest, ConvertRequestsCountFromOneAndNeverInterruptAConversion) 
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(FileQueuesTest, ANameLongerThanADescriptorHoldsIsRefusedAndNothingChanges) {
-  const std::string tooLong = "/" + std::string(kMaxQueuedNameChars, 'x');
-  SetPlayFolder("/music/");
-  EXPECT_FALSE(EnQFile(tooLong, 0, 0, 0));
-  EXPECT_FALSE(EnQFile(tooLong, 0, 0, 1));
-  EXPECT_EQ(InPlays(), 0);
-  EXPECT_EQ(InFiles(), 0);
-  EXPECT_EQ(PlayFolder(), "/music/");
-  EXPECT_TRUE(window->Texts(kPlayButton).empty());
-  EXPECT_TRUE(WaitForWorkersToEnd(0));
+TEST_F(FileQueuesTest, AFileDeepInFoldersPlaysAndConvertsWhateverItsPathsLength) {
+  // Paths of several hundred characters are ordinary here.
+  std::filesystem::path deep = dir.Path("");
+  for (int i = 0; i < 5; ++i) deep /= std::string(60, char('a' + i));
+  std::filesystem::create_directories(deep);
+  Bytes samples;
+  const std::string song = test::WriteSong(dir, "song.wav", 4000, 1, &samples);
+  const std::string far = (deep / "song.wav").string();
+  ASSERT_GT(far.size(), 300u);
+  std::filesystem::rename(song, far);
+  SetOutputFolder((deep / "out/").string());
+  EnQFile(far, 0, 0, 0);
+  EnQFile(far, 0, 0, 1);
+  PlayOut();
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+  EXPECT_EQ(device->Played(), samples);
+  EXPECT_EQ(PlayFolder(), deep.string() + "/");
+  EXPECT_TRUE(std::filesystem::exists(deep / "out" / "song.kuv"));
 }
 
 TEST_F(FileQueuesTest, DeQFileOfNullOrOfAnEntryNoLongerQueuedDoesNothing) {

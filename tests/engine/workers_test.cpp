@@ -59,7 +59,7 @@ Bytes Masked(Bytes samples, int lossBits) {
 TEST_F(WorkersTest, ConvertingAgainNumbersTheOutputAndNeverTouchesTheFirst) {
   FreeRunning();
   const std::string song = test::WriteSong(dir, "song.wav");
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  for (int i = 0; i < 3; ++i) EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   for (const char* name : {"song.kuv", "song1.kuv", "song2.kuv"}) {
     EXPECT_EQ(test::ReadStream(dir.Path("out/" + std::string(name))).headerErr, 0) << name;
@@ -73,7 +73,7 @@ TEST_F(WorkersTest, ThePanelShowsTheFileInProgressWithItsTypeLabelAndTime) {
   FreeRunning();
   cpref.kuvprec = 12;
   const std::string song = test::WriteSong(dir, "song.wav", 4000, 2);
-  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   const auto converting = window->Drawn();
   // The output's lines: the precision kept, and the input's size until the
@@ -86,7 +86,7 @@ TEST_F(WorkersTest, ThePanelShowsTheFileInProgressWithItsTypeLabelAndTime) {
   }
   window->ClearDrawn();
   cpref.kuvprec = 16;
-  ASSERT_TRUE(EnQFile(dir.Path("out/song.kuv").string(), 0, 0, 0));
+  EnQFile(dir.Path("out/song.kuv").string(), 0, 0, 0);
   ASSERT_TRUE(WorkersEnd());
   const auto playing = window->Drawn();
   EXPECT_NE(std::find(playing.begin(), playing.end(), "136,1:[kuv File]"), playing.end());
@@ -104,7 +104,7 @@ TEST_F(WorkersTest, AConfirmedExistingNameIsReplacedOnlyByTheCompleteOutput) {
     EXPECT_EQ(*path, old);
     return 0;  // the dialog asked, and the user said replace
   });
-  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(Shown(kOutName), (std::vector<std::string>{"song1.kuv"}));
   EXPECT_FALSE(fs::exists(dir.Path("out/song1.kuv")));
@@ -133,7 +133,7 @@ TEST_F(WorkersTest, TheSaveDialogChoosesNameFolderAndTypeOrSkipsTheFile) {
     SCOPED_TRACE(c.code);
     const std::string chosen = c.written ? dir.Path(c.chosen).string() : "";
     window->AnswerSaveDialog(c.code, chosen);
-    ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+    EnQFile(song, 0, 0, 1);
     ASSERT_TRUE(WorkersEnd());
     EXPECT_EQ(Reports(), c.reports);
     EXPECT_EQ(window->Text(kConvertButton), "Convert");
@@ -155,18 +155,19 @@ TEST_F(WorkersTest, AFailedFileIsReportedOnceAndLeavesTheQueueEvenWithLoopOn) {
   const std::string b = test::WriteSong(dir, "b.wav");
   TotalNumOfFiles = 3;  // one drop, so the plays queue behind each other
   for (int convert : {1, 0}) {
-    for (const std::string& f : {a, missing, b}) ASSERT_TRUE(EnQFile(f, 0, 0, convert));
+    for (const std::string& f : {a, missing, b}) EnQFile(f, 0, 0, convert);
   }
   TotalNumOfFiles = 0;
   ASSERT_TRUE(WorkersEnd());
-  EXPECT_EQ(Reports(), (std::vector<std::string>{Oops(kFileNotFound), Oops(kFileNotFound)}));
+  const std::string gone = FileErrorReportText(kFileNotFound, missing, "No such file or directory");
+  EXPECT_EQ(Reports(), (std::vector<std::string>{gone, gone}));
   EXPECT_TRUE(fs::exists(dir.Path("out/a.kuv")));
   EXPECT_TRUE(fs::exists(dir.Path("out/b.kuv")));
   EXPECT_EQ(Shown(kPlayName), (std::vector<std::string>{"a.wav", "missing.wav", "b.wav"}));
 
   gLoop = 1;
-  ASSERT_TRUE(EnQFile(missing, 0, 0, 1));
-  ASSERT_TRUE(EnQFile(missing, 0, 0, 0));
+  EnQFile(missing, 0, 0, 1);
+  EnQFile(missing, 0, 0, 0);
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(Reports().size(), 4u);
   EXPECT_EQ(InFiles() + InPlays(), 0);
@@ -178,7 +179,7 @@ TEST_F(WorkersTest, MonitorPlaysEachBlockWithTheBitsTheCoderDrops) {
   cpref.kuvprec = 10;
   Bytes samples;
   const std::string song = test::WriteSong(dir, "song.wav", 4000, 2, &samples);
-  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   EXPECT_TRUE(device->Played() == Masked(samples, 6));
   ASSERT_EQ(device->Openings().size(), 1u);
@@ -187,7 +188,7 @@ TEST_F(WorkersTest, MonitorPlaysEachBlockWithTheBitsTheCoderDrops) {
   EXPECT_EQ(test::ReadStream(dir.Path("out/song.kuv")).info.sd.sampleSize, 10);
 
   gPlay = 0;
-  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(device->Openings().size(), 1u);
 }
@@ -210,10 +211,10 @@ TEST_F(WorkersTest, APlaybackSilencesTheMonitorAtOnceAndTheMonitorResumesAfterIt
     return 0;
   });
   window->DeliverNoticesAtOnce();
-  ASSERT_TRUE(EnQFile(longSong, 0, 0, 1));
-  ASSERT_TRUE(EnQFile(next, 0, 0, 1));
+  EnQFile(longSong, 0, 0, 1);
+  EnQFile(next, 0, 0, 1);
   ASSERT_TRUE(device->WaitForWrites(3));  // the monitor waits for a buffer
-  ASSERT_TRUE(EnQFile(stereo, 0, 0, 0));
+  EnQFile(stereo, 0, 0, 0);
   ASSERT_TRUE(WorkersEnd());
   const auto openings = device->Openings();
   ASSERT_GE(openings.size(), 3u);
@@ -231,8 +232,8 @@ TEST_F(WorkersTest, APlaybackSilencesTheMonitorAtOnceAndTheMonitorResumesAfterIt
 TEST_F(WorkersTest, StopEndsTheFilePlayingAndTheNextOneStartsAtOnce) {
   gRButDown = 1;
   Bytes bSamples;
-  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "a.wav", 40000), 0, 0, 0));
-  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "b.wav", 4000, 1, &bSamples), 0, 0, 0));
+  EnQFile(test::WriteSong(dir, "a.wav", 40000), 0, 0, 0);
+  EnQFile(test::WriteSong(dir, "b.wav", 4000, 1, &bSamples), 0, 0, 0);
   ASSERT_TRUE(device->WaitForWrites(3));
   EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
   gCancel = 1;  // Stop
@@ -250,7 +251,7 @@ TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
   FreeRunning();
   gLoop = 1;
   Bytes samples;
-  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "a.wav", 4000, 1, &samples), 0, 0, 0));
+  EnQFile(test::WriteSong(dir, "a.wav", 4000, 1, &samples), 0, 0, 0);
   const int blocks = 4000 / 800;
   ASSERT_TRUE(device->WaitForWrites(2 * blocks + 1));
   gCancel = 1;
@@ -265,11 +266,11 @@ TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
   gPlay = 1;
   gRButDown = 1;
   const std::string longSong = test::WriteSong(dir, "long.wav", 80000, 1);
-  ASSERT_TRUE(EnQFile(longSong, 0, 0, 1));
-  ASSERT_TRUE(EnQFile(longSong, 0, 0, 1));
+  EnQFile(longSong, 0, 0, 1);
+  EnQFile(longSong, 0, 0, 1);
   ASSERT_TRUE(device->WaitForWrites(3));  // the monitor holds the conversion
-  ASSERT_TRUE(EnQFile(longSong, 0, 0, 0));
-  ASSERT_TRUE(EnQFile(longSong, 0, 0, 0));
+  EnQFile(longSong, 0, 0, 0);
+  EnQFile(longSong, 0, 0, 0);
   // As closing the window does: no notice is delivered any more.
   gQuit = 1;
   gCancel = 1;
@@ -303,16 +304,21 @@ TEST_F(WorkersTest, ADamagedKuvPlaysOnMutedAndIsReportedOnceAtItsEnd) {
   kuv.erase(kuv.begin() + 54, kuv.begin() + std::ptrdiff_t(secondBlock));
   kuv.insert(kuv.begin() + 54, record.begin(), record.end());
   const std::string damaged = dir.Write("damaged.kuv", kuv);
-  ASSERT_TRUE(EnQFile(damaged, 0, 0, 0));
+  EnQFile(damaged, 0, 0, 0);
   ASSERT_TRUE(WorkersEnd());
-  EXPECT_EQ(Reports(), (std::vector<std::string>{Oops(kBadCompressedRecord)}));
+  EXPECT_EQ(Reports(), (std::vector<std::string>{FileErrorReportText(
+                           kBadCompressedRecord, damaged,
+                           "2 damaged blocks, the first at 0.00, played as silence")}));
   EXPECT_EQ(device->Played().size(), 2000u);  // both blocks went out
 
   // Converted, it is written as far as it can be and reported once.
-  ASSERT_TRUE(EnQFile(damaged, 0, 0, 1));
+  EnQFile(damaged, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(Reports().size(), 2u);
-  EXPECT_EQ(Reports().back(), Oops(kBadCompressedRecord));
+  EXPECT_EQ(Reports().back(),
+            FileErrorReportText(kBadCompressedRecord, damaged,
+                                "2 damaged blocks, the first at 0.00; " +
+                                    dir.Path("out/damaged.wav").string() + " kept"));
   EXPECT_EQ(test::ReadStream(dir.Path("out/damaged.wav")).info.FramesInSound, 1000);
 }
 
@@ -325,7 +331,7 @@ TEST_F(WorkersTest, QueueOperationsWhileBothWorkersRunStayConsistent) {
   const std::string b = test::WriteSong(dir, "b.wav", 1000, 1);
   for (int i = 0; i < 300; ++i) {
     gRButDown = i % 3 == 0;
-    ASSERT_TRUE(EnQFile(i % 2 ? a : b, i, i, i % 5 == 0));
+    EnQFile(i % 2 ? a : b, i, i, i % 5 == 0);
     if (i % 7 == 0) SetInPlays();
     if (i % 50 == 0) gCancel = 1;
   }

@@ -170,7 +170,7 @@ TEST(MalformedInputTest, WhatTheSystemRefusesIsSaidInItsWords) {
   } cases[] = {
       {"none.wav", kFileNotFound, "No such file or directory"},
       {"song.wav/inside.wav", kFileNotFound, "Not a directory"},
-      {"folder.wav", kEndOfFile, "Is a directory"},
+      {"folder.wav", kFileNotFound, "is a folder"},
   };
   for (const auto& c : cases) {
     SoundInfo s;

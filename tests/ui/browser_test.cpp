@@ -186,15 +186,19 @@ TEST_F(BrowserTest, TheOutputFieldMakesAMissingFolderOneLevelDeep) {
   EXPECT_EQ(OutputFolder(), Folder(root_ / "music" / "out"));
 }
 
-TEST_F(BrowserTest, AFolderThatCannotBeListedShowsNothingAndSaysWhy) {
-  fs::create_directory(root_ / "doomed");
-  fs::current_path(root_ / "doomed");
-  fs::remove(root_ / "doomed");
-  host_.list = {"stale"};
+TEST_F(BrowserTest, AFolderThatVanishesGivesWayToTheNearestLeftAndIsReportedOnce) {
+  fs::create_directories(root_ / "music" / "doomed" / "deeper");
+  fs::current_path(root_ / "music" / "doomed" / "deeper");
   FillBrowse(host_);
-  EXPECT_TRUE(host_.list.empty());
-  ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_NE(reports_[0].find("Cannot list the folder"), std::string::npos) << reports_[0];
+  fs::remove_all(root_ / "music" / "doomed");
+  for (int i = 0; i < 3; ++i) FillBrowse(host_);
+  EXPECT_EQ(fs::current_path(), root_ / "music");
+  EXPECT_EQ(host_.fields[kBrowsePath], Folder(root_ / "music"));
+  EXPECT_EQ(host_.list, (std::vector<std::string>{"[..]", "[jazz]", "a.wav"}));
+  EXPECT_EQ(reports_,
+            (std::vector<std::string>{
+                "vezazi: The folder " + Folder(root_ / "music" / "doomed" / "deeper") +
+                " is no longer there; showing " + (root_ / "music").string() + " instead."}));
 }
 
 TEST_F(BrowserTest, TheListHidesBelow160PixelsOfHeight) {

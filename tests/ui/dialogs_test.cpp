@@ -62,11 +62,12 @@ TEST_F(DialogsTest, TheOpenDialogOffersSoundFilesFromTheCurrentFolder) {
   EXPECT_EQ(CMUFileOpen(window_.get(), "Play", &ifile), 0);
   EXPECT_EQ(ifile, (root_ / "song.wav").string());
   EXPECT_EQ(title, "Play");
-  EXPECT_EQ(OpenFilters(), (QStringList{"Audio Files (*.wav *.kuv *.aic *.aif)", " All Files (*)",
-                                        "WAVE (*.wav)", "AIFF (*.aif *.aic)", "KUV (*.kuv)"}));
+  EXPECT_EQ(OpenFilters(),
+            (QStringList{"Audio Files (*.wav *.kuv *.aic *.aif *.aiff)", " All Files (*)",
+                         "WAVE (*.wav)", "AIFF (*.aif *.aic *.aiff)", "KUV (*.kuv)"}));
   // Qt trims the leading space of " All Files" when it shows the filter.
-  EXPECT_EQ(filters, (QStringList{"Audio Files (*.wav *.kuv *.aic *.aif)", "All Files (*)",
-                                  "WAVE (*.wav)", "AIFF (*.aif *.aic)", "KUV (*.kuv)"}));
+  EXPECT_EQ(filters, (QStringList{"Audio Files (*.wav *.kuv *.aic *.aif *.aiff)", "All Files (*)",
+                                  "WAVE (*.wav)", "AIFF (*.aif *.aic *.aiff)", "KUV (*.kuv)"}));
   EXPECT_EQ(selectedFilter, filters.front());
   EXPECT_EQ(folder.toStdString(), root_.string());
 

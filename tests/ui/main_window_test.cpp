@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "modal_answer.h"
@@ -29,6 +30,7 @@
 #include "support/sound_files.h"
 #include "ui/browser.h"
 #include "ui/client_area.h"
+#include "ui/main_layout.h"
 #include "ui/main_window_proc.h"
 #include "ui/qt_window_services.h"
 #include "window_fixture.h"
@@ -223,6 +225,103 @@ TEST_F(MainWindowTest, ADarkPaletteRepaintsThePanelInItsColours) {
   EXPECT_EQ(image.pixelColor(QPoint(100, 60) * ratio), QColor(93, 93, 93));  // 53 + 40
   EXPECT_EQ(services_->SystemColorOf(SystemColor::kWindowText), (RGB{230, 230, 230}));
   QApplication::setPalette(light);
+}
+
+TEST_F(MainWindowTest, TheBrowserShowsEveryNameWholeAtEverySize) {
+  fs::create_directory(root_ / "music");
+  const std::string longName = "a long name " + std::string(44, 'x') + ".wav";  // 60 characters
+  std::vector<std::string> names = {"music.wav", "music.kuv", longName};
+  for (int i = 0; i < 60; ++i) names.push_back("take " + std::to_string(i) + ".aif");
+  for (const std::string& name : names) std::ofstream(root_ / "music" / name) << "x";
+  fs::create_directory(root_ / "music" / "a folder with a rather long name");
+  fs::current_path(root_ / "music");
+  FillBrowse(*window_);
+  QListWidget* list = window_->List();
+  ASSERT_EQ(list->count(), static_cast<int>(names.size()) + 2);  // [..] and the folder
+  for (const QSize size : {QSize(300, 350), QSize(1000, 700)}) {
+    SCOPED_TRACE(size.width());
+    window_->resize(size);
+    QCoreApplication::processEvents();
+    Settle();
+    const QFontMetrics metrics(list->font());
+    std::set<int> columns;
+    for (int i = 0; i < list->count(); ++i) {
+      const QListWidgetItem* item = list->item(i);
+      const QRect rect = list->visualItemRect(item);
+      EXPECT_GE(rect.width(), metrics.horizontalAdvance(item->text()))
+          << item->text().toStdString();
+      columns.insert(rect.x());
+    }
+    // Still several columns, flowing top to bottom, side by side.
+    EXPECT_GT(columns.size(), 1u);
+    const QRect first = list->visualItemRect(list->item(0));
+    const QRect second = list->visualItemRect(list->item(1));
+    EXPECT_EQ(second.x(), first.x());
+    EXPECT_GT(second.y(), first.y());
+  }
+  // At the larger size the columns use the width instead of one of stubs.
+  EXPECT_GT(list->visualItemRect(list->item(list->count() - 1)).right(), 600);
+}
+
+TEST_F(MainWindowTest, AShownFolderThatVanishesIsReportedOnceAndItsParentShown) {
+  fs::create_directories(root_ / "music" / "gone");
+  fs::current_path(root_ / "music" / "gone");
+  FillBrowse(*window_);
+  fs::remove(root_ / "music" / "gone");  // by a file manager, while it is shown
+  // Every step of a resize refills the browser from inside Qt's layout: a
+  // box must not open there, and the same report must not pile up.
+  for (int i = 0; i < 10; ++i) {
+    window_->resize(320 + 10 * i, 400 + 5 * i);
+    QCoreApplication::processEvents();
+  }
+  Settle();
+  QCoreApplication::processEvents();
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+      boxes.push_back(box);
+    }
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  QString text = boxes[0]->text();
+  text.remove(QChar(0x200B));
+  EXPECT_EQ(text.toStdString(), "The folder " + (root_ / "music" / "gone").string() +
+                                    "/ is no longer there; showing " + (root_ / "music").string() +
+                                    " instead.");
+  boxes[0]->accept();
+  EXPECT_EQ(fs::current_path(), root_ / "music");
+  EXPECT_EQ(window_->Field(kBrowsePath)->text().toStdString(), (root_ / "music").string() + "/");
+  EXPECT_EQ(window_->List()->item(0)->text(), "[..]");
+  // The window goes on working: the browser still navigates.
+  ASSERT_TRUE(DoubleClickListEntry("[..]"));
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+TEST_F(MainWindowTest, AtItsSmallestNothingOverlapsAndTheFrameIsWhole) {
+  window_->resize(10, 10);
+  QCoreApplication::processEvents();
+  Settle();
+  const QSize client = window_->Area()->size();
+  EXPECT_EQ(client, QSize(kMinClientWidth, kMinClientHeight));
+  const QRect panel(10, 0, client.width() - 90 - 10, 60);
+  // The panel's frame lies below the menu bar, and no slider stands on it.
+  const QPoint top = window_->Area()->mapTo(window_.get(), QPoint(0, 0));
+  EXPECT_GT(top.y(), window_->menuBar()->geometry().bottom());
+  for (int id = 0; id < 3; ++id) {
+    EXPECT_FALSE(window_->Slider(id)->geometry().intersects(panel.adjusted(0, 0, 1, 1))) << id;
+    EXPECT_FALSE(window_->Slider(id)->geometry().intersects(window_->List()->geometry())) << id;
+  }
+  EXPECT_TRUE(window_->List()->isVisible());
+  // A long name drawn in the panel stays inside its frame.
+  const QColor face = window_->palette().color(QPalette::Button);
+  const QRgb light =
+      qRgb((face.red() + 40) & 0xFF, (face.green() + 40) & 0xFF, (face.blue() + 40) & 0xFF);
+  services_->DrawPanelText(16, 1, std::string(120, 'W'));
+  Settle();
+  for (int y = 1; y < 14; ++y) {
+    EXPECT_EQ(Pixel(panel.right() + 1, y), light) << y;
+    EXPECT_EQ(Pixel(panel.right() + 5, y), face.rgb()) << y;
+  }
 }
 
 TEST_F(MainWindowTest, HelpBoxesComeFromTheMenu) {

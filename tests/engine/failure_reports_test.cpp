@@ -1,0 +1,61 @@
+// A file the workers cannot play or convert is reported once, in a box that
+// keeps the code and its message and adds the file's name and the cause in
+// the words the kuv tool uses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/file_queues.h"
+#include "sound/errors.h"
+#include "support/engine_fixture.h"
+#include "support/sound_files.h"
+
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+class FailureReportsTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetOutputFolder(dir.Path("out/").string());
+    window->DeliverNoticesAtOnce();
+    device->PlayInstantlyFromNow();
+  }
+  test::TempDir dir;
+};
+
+TEST_F(FailureReportsTest, TheBoxNamesTheFileAndSaysWhyInWords) {
+  const std::string floatWav =
+      dir.Write("float.wav", test::RiffWave(test::Cat({test::FmtChunk(3, 1, 44100, 32),
+                                                       test::RiffChunk("data", Bytes(4000, 0))})));
+  fs::create_directory(dir.Path("live.wav"));
+  const struct {
+    std::string file;
+    OSErr code;
+    std::string cause;
+  } cases[] = {
+      {dir.Path("missing.wav").string(), kFileNotFound, "No such file or directory"},
+      {floatWav, kUnsupportedFileType,
+       "32-bit floating-point WAV: vezazi reads 8- and 16-bit PCM WAV, 1-16 bit AIFF and KUV"},
+      // A folder opens for reading, and would read as "End of File".
+      {dir.Path("live.wav").string(), kFileNotFound, "is a folder"},
+  };
+  for (const auto& c : cases) {
+    for (int convert : {0, 1}) {
+      SCOPED_TRACE(c.file + (convert ? " converted" : " played"));
+      const std::size_t before = Reports().size();
+      EnQFile(c.file, 0, 0, convert);
+      ASSERT_TRUE(WorkersEnd());
+      ASSERT_EQ(Reports().size(), before + 1);
+      EXPECT_EQ(Reports().back(), "Sorry, error # " + std::to_string(c.code) + " occurred.\n" +
+                                      ErrorMessage(c.code) + "\n" + c.file + ": " + c.cause);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.Path("out/float.kuv")));
+}
+
+}  // namespace
+}  // namespace vz

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "kuv (vezazi) 0.1.0";
+constexpr const char* kVersion = "kuv (vezazi) " VEZAZI_VERSION;
 
 // Every command of the tool, in the order the help lists them.
 constexpr vz::cli::AddCommand kCommands[] = {

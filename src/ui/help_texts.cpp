@@ -51,7 +51,7 @@ constexpr CommandBox kBoxes[] = {
       "or a compromise between the two (M)."}},
     {kCmdAbout,
      {"About kuvwav",
-      "vezazi 1.0\n"
+      "vezazi " VEZAZI_VERSION "\n"
       "Copyright (C) the vezazi authors.\n"
       "This program comes with no warranty of any kind."}},
 };

@@ -36,7 +36,7 @@ TEST(KuvToolTest, HelpVersionAndUsageErrors) {
       {"help", 0, "convert"},
       {"help convert", 0, "--precision"},
       {"convert --help", 0, "--no-checksum"},
-      {"--version", 0, "vezazi"},
+      {"--version", 0, "kuv (vezazi) 1.0\n"},  // as the window's About box says
       {"", 2, "convert"},
       {"frobnicate", 2, ""},
       {"help frobnicate", 2, ""},

@@ -2,13 +2,13 @@
 # Pictures of the window for the README, taken under a virtual display as a
 # person would see it: at rest, with the File menu open, and while a WAV
 # converts to KUV with Monitor on (the panel, its time line and the coder
-# trace). Usage: tools/screenshot.sh [FOLDER]   (default: docs)
+# trace), at the window's smallest size and at 1000 x 700. Usage: tools/screenshot.sh [FOLDER]   (default: docs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs}")
 
 if [ -z "${VEZAZI_SCREENSHOT_DISPLAY:-}" ]; then
-  "$root/tools/ensure_packages.sh" imagemagick xvfb xauth xdotool sox
+  "$root/tools/ensure_packages.sh" imagemagick xvfb xauth xdotool x11-utils sox
   "$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   mkdir -p "$out"
   exec env VEZAZI_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
@@ -26,6 +26,11 @@ sox -q -n -r 44100 -c 2 -b 16 song.wav synth 30 pluck C3 pluck G3 tremolo 3 40 g
 sox -q -n -r 44100 -c 1 -b 16 voice.wav synth 4 sine 300-900 gain -9
 sox -q -n -r 22050 -c 1 -b 8 bell.aif synth 2 sine 1200 fade 0 2 1.8
 mkdir live takes
+# Names that differ only at their ends, and a long one, which the browser
+# shows whole.
+cp voice.wav music.wav
+"$root/build/src/kuv" convert -o music.kuv voice.wav 2>/dev/null
+cp bell.aif the-long-name-of-a-field-recording-made-on-the-fourth-day.aif
 
 # ImageMagick's tool, not another `convert` that may come first on PATH.
 magick=/usr/bin/convert
@@ -73,6 +78,19 @@ xdotool key Return
 xdotool windowfocus --sync "$main"
 sleep 4  # a few seconds into the conversion
 shoot window-converting.png
+
+# The smallest the window can be made (a desktop's window manager keeps it
+# there; this display has none, so it is asked for), and a large one, while
+# converting.
+read -r min_width min_height < <(xprop -id "$main" WM_NORMAL_HINTS |
+  sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')
+xdotool windowmove "$main" 0 0
+xdotool windowsize "$main" "$min_width" "$min_height"
+sleep 1
+shoot window-smallest.png
+xdotool windowsize "$main" 1000 700
+sleep 1
+shoot window-large.png
 
 xdotool key alt+f e
 wait "$pid" || true

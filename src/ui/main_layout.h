@@ -22,7 +22,7 @@ inline constexpr int kShortSliderLabelY = 45;
 // nothing overlaps and the type label shows, and high enough for the
 // browser to show a few entries.
 inline constexpr int kMinClientWidth = kWideClient + 10;
-inline constexpr int kMinClientHeight = kBrowserMinHeight + 60;
+inline constexpr int kMinClientHeight = kBrowserMinHeight + 80;
 
 struct MainLayout {
   PanelRect panel;

@@ -304,9 +304,10 @@ TEST_F(MainWindowTest, AtItsSmallestNothingOverlapsAndTheFrameIsWhole) {
   const QSize client = window_->Area()->size();
   EXPECT_EQ(client, QSize(kMinClientWidth, kMinClientHeight));
   const QRect panel(10, 0, client.width() - 90 - 10, 60);
-  // The panel's frame lies below the menu bar, and no slider stands on it.
+  // The panel's frame lies a little below the menu bar, so that its top
+  // edge is not lost against the menu, and no slider stands on it.
   const QPoint top = window_->Area()->mapTo(window_.get(), QPoint(0, 0));
-  EXPECT_GT(top.y(), window_->menuBar()->geometry().bottom());
+  EXPECT_GE(top.y(), window_->menuBar()->geometry().bottom() + 3);
   for (int id = 0; id < 3; ++id) {
     EXPECT_FALSE(window_->Slider(id)->geometry().intersects(panel.adjusted(0, 0, 1, 1))) << id;
     EXPECT_FALSE(window_->Slider(id)->geometry().intersects(window_->List()->geometry())) << id;

@@ -104,5 +104,36 @@ TEST_F(WindowServicesTest, AWorkerWaitingOnABoxGoesOnWhenTheWindowGoes) {
   worker.join();
 }
 
+TEST_F(WindowServicesTest, TheUiThreadsReportsOpenLaterAndOnceWhileShown) {
+  const auto shownBoxes = [] {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+        boxes.push_back(box);
+      }
+    }
+    return boxes;
+  };
+  // Raised inside Qt's own handling of an event, a report returns at once
+  // and its box waits for the event loop.
+  services_->Report("vezazi", "The folder /music/ is no longer there.");
+  services_->Report("vezazi", "The folder /music/ is no longer there.");
+  EXPECT_TRUE(shownBoxes().empty());
+  QCoreApplication::processEvents();
+  services_->Report("vezazi", "The folder /music/ is no longer there.");
+  services_->Report("vezazi", "Another report.");
+  QCoreApplication::processEvents();
+  auto boxes = shownBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (QMessageBox* box : boxes) box->accept();
+  QCoreApplication::processEvents();
+  // Once dismissed, the same report may be shown again.
+  services_->Report("vezazi", "Another report.");
+  QCoreApplication::processEvents();
+  boxes = shownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  boxes[0]->accept();
+}
+
 }  // namespace
 }  // namespace vz

@@ -158,18 +158,17 @@ void FillBrowse(WindowHost& hWnd) {
                    " is no longer there; showing " + current.string() + " instead.");
     error.clear();
   }
-  const std::string folder = error ? std::string() : CurrentFolder();
+  const std::string folder = CurrentFolder();
   hWnd.SetFieldText(kBrowsePath, folder);
-  hWnd.SetListEntries(error ? std::vector<std::string>() : ListFolder(current, error));
+  hWnd.SetListEntries(ListFolder(current, error));
   gListedFolder = folder;
   if (!error) {
     gUnlistedFolder.clear();
     return;
   }
-  if (folder == gUnlistedFolder && !folder.empty()) return;
+  if (folder == gUnlistedFolder) return;
   gUnlistedFolder = folder;
-  ShowReport("vezazi", "Cannot list the folder " + (folder.empty() ? "you are in" : folder) + ": " +
-                           error.message());
+  ShowReport("vezazi", "Cannot list the folder " + folder + ": " + error.message());
 }
 
 void BrowseDblClick(WindowHost& hWnd) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include "cli/in_order.h"
 #include "cli/report_printer.h"
+#include "cli/stop_signals.h"
 #include "engine/conversion.h"
 #include "platform/preferences.h"
 #include "platform/run_flags.h"
@@ -97,18 +97,11 @@ class FileObserver : public ConversionObserver {
   std::chrono::steady_clock::time_point last_;
 };
 
-// Ctrl-C ends the conversion after its current block, as Abort Conversion
-// does in the window; the tool then removes the unfinished output.
+// A stop signal ends each conversion after its current block, as Abort
+// Conversion does in the window, and no file starts after it; the
+// unfinished outputs are dropped.
 extern "C" void StopConverting(int) {
   gCancelComp.store(1, std::memory_order_relaxed);
-}
-
-void CatchInterrupts() {
-  struct sigaction action = {};
-  action.sa_handler = StopConverting;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 enum class Outcome { kConverted, kFailed, kInterrupted };
@@ -176,7 +169,7 @@ int RunConvert(const Options& options) {
     std::fprintf(stderr, "kuv convert: -o names the output of a single file, not of %zu\n", count);
     return kExitUsage;
   }
-  CatchInterrupts();
+  CatchStopSignals(StopConverting);
   // Fewer files than jobs: each file's conversion may use the spare ones.
   const int jobs = std::min(options.jobs, kMaxJobs);
   const int jobsAtOnce = static_cast<int>(std::min<std::size_t>(jobs, count));
@@ -207,9 +200,12 @@ int RunConvert(const Options& options) {
         if (reports[i].outcome == Outcome::kConverted) ++converted;
         if (reports[i].outcome == Outcome::kFailed) ++failed;
       });
-  if (interrupted) return 130;  // as a shell reports SIGINT
-  if (count > 1) std::fprintf(stderr, "converted %d, failed %d\n", converted, failed);
-  return failed ? kExitFailed : 0;
+  if (!interrupted && count > 1) {
+    std::fprintf(stderr, "converted %d, failed %d\n", converted, failed);
+  }
+  // A signal that came as the last file was being named still ends the
+  // run as interrupted.
+  return ExitStatusAfterSignals(failed ? kExitFailed : 0);
 }
 
 }  // namespace

@@ -150,6 +150,10 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
     } else {
       ReportFileError(at, result.err, result.cause);
     }
+    if (result.err == kIncompleteFile && !result.outputPath.empty()) {
+      PrintLine("%s: its whole blocks, %s Sec, kept in %s\n", file.c_str(),
+                TimeToHMS(static_cast<float>(result.seconds)).c_str(), result.outputPath.c_str());
+    }
     if (result.damagedBlocks > 0) {
       PrintLine("%s: %d damaged blocks, the first at %s; %s kept\n", file.c_str(),
                 result.damagedBlocks,

@@ -237,12 +237,13 @@ void FinishOutput(SoundInfo* out, ConversionResult* result) {
 }
 
 // An output written aside takes its name only when it is whole: complete,
-// or complete but damaged (the damage is reported, the rest is worth
-// having). Anything else is dropped.
+// complete but damaged, or all an incomplete input holds (the failure is
+// reported, the rest is worth having). Anything else is dropped.
 void CommitAside(OutputPlan* plan, ConversionResult* result) {
   const bool whole =
       !result->aborted &&
-      (!result->err || (result->err == kBadCompressedRecord && result->damagedBlocks > 0));
+      (!result->err || result->err == kIncompleteFile ||
+       (result->err == kBadCompressedRecord && result->damagedBlocks > 0));
   if (whole) {
     const bool existed = CheckOutputName(plan->wanted, false) == kOutputExists;
     const OSErr err = CommitAsideFile(plan->aside, plan->wanted, plan->replace);
@@ -305,6 +306,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
 
   observer->Started(in, out);
   result.err = CopyBlocks(request, &in, &out, observer, &result);
+  if (!result.err && in.Incomplete) result.err = kIncompleteFile;
   // Said now: finishing the output after a failure may fail again, as a
   // consequence.
   if (result.err) result.cause = FailureCause(result.err);

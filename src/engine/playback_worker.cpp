@@ -49,6 +49,7 @@ OSErr PlayFile(const std::string& name) {
   gPlayingNow.store(0, std::memory_order_relaxed);
   // Damaged blocks were played muted; the file still counts as failed.
   if (!err && sp.DamagedBlocks > 0) err = kBadCompressedRecord;
+  if (!err && sp.Incomplete) err = kIncompleteFile;
   return err;
 }
 

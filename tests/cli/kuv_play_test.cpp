@@ -46,12 +46,14 @@ std::string DiskDriver(const test::TempDir& dir) {
 }
 
 // Plays `file` and checks the capture: the expected bytes, then silence.
-void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision) {
+// Returns what the tool said.
+std::string ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision,
+                               int status = 0) {
   const auto decoded = test::ReadStream(file);
-  ASSERT_EQ(decoded.headerErr, 0);
+  EXPECT_EQ(decoded.headerErr, 0);
   const test::ToolRun run =
       test::Kuv(dir, "play -p " + std::to_string(precision) + " '" + file + "'", DiskDriver(dir));
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, status) << run.err;
   const Bytes expected = DeviceForm(decoded.samples, decoded.info.sd.sampleSize, precision);
   const Bytes heard = test::ReadFileBytes(dir.Path("heard.raw"));
   const std::uint8_t silence = decoded.info.sd.sampleSize == 8 ? 0x80 : 0;
@@ -68,7 +70,8 @@ void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int p
                 heard.begin() + std::ptrdiff_t(start + pullBytes))) {
     start += pullBytes;
   }
-  ASSERT_LE(start + expected.size(), heard.size());
+  EXPECT_LE(start + expected.size(), heard.size());
+  if (start + expected.size() > heard.size()) return run.err;
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + std::ptrdiff_t(start)));
   EXPECT_TRUE(silent(heard.begin() + std::ptrdiff_t(start + expected.size()), heard.end()));
   const bool kuv = file.ends_with(".kuv");
@@ -77,6 +80,7 @@ void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int p
                                                              : "[aif File]"),
             std::string::npos)
       << run.err;
+  return run.err;
 }
 
 TEST(KuvPlayTest, TheDeviceHearsExactlyTheFilesSamplesAtThePrecisionAskedFor) {
@@ -96,6 +100,20 @@ TEST(KuvPlayTest, TheDeviceHearsExactlyTheFilesSamplesAtThePrecisionAskedFor) {
     SCOPED_TRACE(testing::Message() << c.file << " at " << c.precision << " bits");
     ExpectHeardExactly(dir, dir.Path(c.file).string(), c.precision);
   }
+}
+
+TEST(KuvPlayTest, AnIncompleteKuvPlaysItsWholeBlocksThenIsReportedOnce) {
+  test::TempDir dir;
+  dir.Write("song.wav", test::SimpleWav(2, 22050, 16, test::Tones16(9000, 2)));
+  ASSERT_EQ(test::Convert(dir.Path("song.wav").string(), dir.Path("song.kuv").string()).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("song.kuv"));
+  kuv.resize(kuv.size() * 2 / 3);  // blocks of 2204 frames: two whole ones and a part
+  const std::string cut = dir.Write("cut.kuv", kuv);
+  ASSERT_EQ(test::ReadStream(cut).samples.size(), 2u * 2204 * 4);
+  const std::string said = ExpectHeardExactly(dir, cut, 16, 1);
+  const std::string report = cut + ": Incomplete: still being written, or cut short (error 681)";
+  EXPECT_NE(said.find(report), std::string::npos) << said;
+  EXPECT_EQ(said.find(report), said.rfind(report)) << said;
 }
 
 TEST(KuvPlayTest, EveryReadableCorpusFilePlaysExactly) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/kuv_container.h"
 #include "sound/byte_order.h"
+#include "sound/dispatch.h"
 #include "support/conversion_helpers.h"
 #include "support/corpus.h"
 #include "support/signals.h"
@@ -259,11 +261,69 @@ TEST(KuvToolTest, SeveralFilesEndWithASummaryAndTestFindsDamage) {
   EXPECT_EQ(test::ReadFileBytes(dir.Path("back.wav")), Song());
 
   Bytes kuv = test::ReadFileBytes(dir.Path("a.kuv"));
-  kuv.resize(kuv.size() / 2);
-  dir.Write("cut.kuv", kuv);
-  const ToolRun cut = Kuv(dir, "test cut.kuv");
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("End of File"), std::string::npos);
+  kuv[kuv.size() / 2] ^= 0x01;
+  dir.Write("bad.kuv", kuv);
+  const ToolRun bad = Kuv(dir, "test bad.kuv");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.kuv: DAMAGED, 1 of 3 blocks"), std::string::npos) << bad.err;
+}
+
+// A.kuv holds blocks of 4412, 4412 and 176 frames. Cut short after its
+// first block, or caught while written after its second, it shows what it
+// holds and fails; converted, what it holds is kept and it fails.
+TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
+  test::TempDir dir;
+  dir.Write("a.wav", Song());
+  ASSERT_EQ(Kuv(dir, "convert a.wav").status, 0);
+  const Bytes kuv = test::ReadFileBytes(dir.Path("a.kuv"));
+  SoundInfo finished;
+  finished.FilePath = dir.Path("a.kuv").string();
+  std::vector<std::int32_t> starts;  // of each block, and the table's
+  ASSERT_EQ(ReadHeader(&finished), 0);
+  ASSERT_EQ(ReadKUVBlockTable(&finished, 4, &starts), 0);
+  const auto blockEnd = [&](int block) { return std::size_t(starts[std::size_t(block) + 1]); };
+  Bytes cut(kuv.begin(), kuv.begin() + std::ptrdiff_t(blockEnd(0) + 30));
+  dir.Write("cut.kuv", cut);
+  Bytes writing(kuv.begin(), kuv.begin() + std::ptrdiff_t(blockEnd(1) + 7));
+  StoreBE32(&writing[4], 46);  // the header as the writer starts it
+  StoreBE32(&writing[22], 0);
+  StoreBE32(&writing[42], 8);
+  StoreBE32(&writing[46], 0);
+  dir.Write("writing.kuv", writing);
+
+  const struct {
+    const char* file;
+    int frames;
+    const char* said;
+  } cases[] = {
+      {"cut", 4412, "cut.kuv: incomplete (still being written, or cut short): 4412 frames in "
+                    "whole blocks (0.10 Sec) of 9000 announced\n"},
+      {"writing", 8824, "writing.kuv: incomplete (still being written, or cut short): 8824 "
+                        "frames in whole blocks (0.20 Sec)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string kuvName = std::string(c.file) + ".kuv";
+    const ToolRun test = Kuv(dir, "test " + kuvName);
+    EXPECT_EQ(test.status, 1);
+    EXPECT_EQ(test.err, c.said);
+    const ToolRun info = Kuv(dir, "info " + kuvName);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("kuv, " + std::to_string(c.frames) + " frames"), std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.err, c.said);
+    const ToolRun convert = Kuv(dir, "convert " + kuvName);
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_EQ(convert.err, kuvName + ": Incomplete: still being written, or cut short (error "
+                                     "681)\n" +
+                               kuvName + ": its whole blocks, " +
+                               (c.frames == 4412 ? "0.10" : "0.20") + " Sec, kept in " + c.file +
+                               ".wav\n");
+    const Bytes wav = test::ReadFileBytes(dir.Path(std::string(c.file) + ".wav"));
+    const Bytes song = Song();
+    ASSERT_EQ(wav.size(), 44u + 4u * c.frames);
+    EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), song.begin() + 44));
+  }
 }
 
 }  // namespace

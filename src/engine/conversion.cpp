@@ -154,12 +154,7 @@ void ProposeOutput(const ConversionRequest& request, const SoundInfo& in, SoundI
                    OutputPlan* plan) {
   out->FileType = in.FileType == kTypeKUV ? kTypeWAV : kTypeKUV;
   plan->extension = DefaultExtension(out->FileType);
-  plan->wanted = request.output;
-  if (plan->wanted.empty()) {
-    std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    plan->wanted = dir + in.fname + plan->extension;
-  }
+  plan->wanted = ProposedOutput(request, in.fname, in.FileType);
   plan->replace = request.replaceExisting;
 }
 
@@ -323,6 +318,14 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
 }
 
 }  // namespace
+
+std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
+                           std::int8_t inputType) {
+  if (!request.output.empty()) return request.output;
+  std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + fname + DefaultExtension(inputType == kTypeKUV ? kTypeWAV : kTypeKUV);
+}
 
 std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
   if (precisionBits >= sampleSize) return 0;

@@ -92,6 +92,12 @@ struct ConversionResult {
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer);
 
+// The output asked for, before the host confirms it: the request's, or the
+// input's base name `fname` (ParseFilePath's) with the extension of the
+// type an input of `inputType` converts to, in the output folder.
+std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
+                           std::int8_t inputType);
+
 // The bits to drop for a precision: 0 when it is at least the sample size,
 // never leaving fewer than two bits.
 std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize);

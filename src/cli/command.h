@@ -9,7 +9,8 @@
 namespace vz::cli {
 
 // Exit status: 0 when every file succeeded, 1 when any failed, 2 on a
-// usage error.
+// usage error; 128 + a signal's number when one stopped it
+// (cli/stop_signals.h).
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 

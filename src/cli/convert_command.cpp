@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/convert_inputs.h"
 #include "cli/in_order.h"
 #include "cli/report_printer.h"
+#include "cli/stop_signals.h"
 #include "engine/conversion.h"
 #include "platform/preferences.h"
 #include "platform/run_flags.h"
@@ -31,6 +32,7 @@ struct Options {
   std::int16_t precision = 16;
   std::string effort = "default";
   bool noVerify = false;
+  bool recursive = false;
   int jobs = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
   std::vector<std::string> files;
 };
@@ -97,18 +99,11 @@ class FileObserver : public ConversionObserver {
   std::chrono::steady_clock::time_point last_;
 };
 
-// Ctrl-C ends the conversion after its current block, as Abort Conversion
-// does in the window; the tool then removes the unfinished output.
+// A stop signal ends each conversion after its current block, as Abort
+// Conversion does in the window, and no file starts after it; the
+// unfinished outputs are dropped.
 extern "C" void StopConverting(int) {
   gCancelComp.store(1, std::memory_order_relaxed);
-}
-
-void CatchInterrupts() {
-  struct sigaction action = {};
-  action.sa_handler = StopConverting;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 enum class Outcome { kConverted, kFailed, kInterrupted };
@@ -127,9 +122,9 @@ struct FileReport {
   std::string lines;
 };
 
-Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& turn) {
+// What every file's conversion is asked for.
+ConversionRequest BaseRequest(const Options& o) {
   ConversionRequest request;
-  request.input = file;
   request.output = o.output;
   request.outputDir = o.dir;
   request.replaceExisting = o.replace;
@@ -139,6 +134,13 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
   request.writeAside = true;
   request.coder = EffortSettings(o.effort);
   request.coder.verify = !o.noVerify;
+  return request;
+}
+
+Outcome ConvertOne(const ConversionRequest& base, const ConvertInput& input,
+                   const FileTurn& turn) {
+  const std::string& file = input.path;
+  ConversionRequest request = RequestFor(base, input);
   request.threads = turn.threads;
   ConversionResult result;
   {
@@ -157,6 +159,10 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
     } else {
       ReportFileError(at, result.err, result.cause);
     }
+    if (result.err == kIncompleteFile && !result.outputPath.empty()) {
+      PrintLine("%s: its whole blocks, %s Sec, kept in %s\n", file.c_str(),
+                TimeToHMS(static_cast<float>(result.seconds)).c_str(), result.outputPath.c_str());
+    }
     if (result.damagedBlocks > 0) {
       PrintLine("%s: %s; %s kept\n", file.c_str(),
                 DamageText(result.damagedBlocks, result.firstDamageSeconds).c_str(),
@@ -169,24 +175,24 @@ Outcome ConvertOne(const Options& o, const std::string& file, const FileTurn& tu
   return Outcome::kConverted;
 }
 
-int RunConvert(const Options& options) {
-  const std::size_t count = options.files.size();
-  if (!options.output.empty() && count > 1) {
-    std::fprintf(stderr, "kuv convert: -o names the output of a single file, not of %zu\n", count);
-    return kExitUsage;
-  }
-  CatchInterrupts();
+// The counts of the summary line.
+struct Tally {
+  int converted = 0, failed = 0, skipped = 0;
+  bool interrupted = false;
+};
+
+// Several files convert at once, but the user sees them as if one at a
+// time: their lines in order, and none started after an interruption. A
+// file that finished beside an interrupted one is still reported.
+void ConvertInTurn(const Options& options, const std::vector<ConvertInput>& files, Tally* tally) {
+  const std::size_t count = files.size();
   // Fewer files than jobs: each file's conversion may use the spare ones.
   const int jobs = std::min(options.jobs, kMaxJobs);
   const int jobsAtOnce = static_cast<int>(std::min<std::size_t>(jobs, count));
   const int threadsPerFile = jobs / std::max(jobsAtOnce, 1);
+  const ConversionRequest base = BaseRequest(options);
   std::vector<FileReport> reports(count);
   NameClaims names(count);
-  int converted = 0, failed = 0;
-  bool interrupted = false;
-  // Several files convert at once, but the user sees them as if one at a
-  // time: their lines in order, and none started after an interruption.
-  // A file that finished beside an interrupted one is still reported.
   RunInOrder(
       count, jobsAtOnce,
       [&](std::size_t i) {
@@ -197,18 +203,38 @@ int RunConvert(const Options& options) {
           return;
         }
         const CollectReports collect(&report.lines);
-        report.outcome =
-            ConvertOne(options, options.files[i], {i, threadsPerFile, jobsAtOnce == 1, &names});
+        report.outcome = ConvertOne(base, files[i], {i, threadsPerFile, jobsAtOnce == 1, &names});
       },
       [&](std::size_t i) {
         std::fputs(reports[i].lines.c_str(), stderr);
-        if (reports[i].outcome == Outcome::kInterrupted) interrupted = true;
-        if (reports[i].outcome == Outcome::kConverted) ++converted;
-        if (reports[i].outcome == Outcome::kFailed) ++failed;
+        if (reports[i].outcome == Outcome::kInterrupted) tally->interrupted = true;
+        if (reports[i].outcome == Outcome::kConverted) ++tally->converted;
+        if (reports[i].outcome == Outcome::kFailed) ++tally->failed;
       });
-  if (interrupted) return 130;  // as a shell reports SIGINT
-  if (count > 1) std::fprintf(stderr, "converted %d, failed %d\n", converted, failed);
-  return failed ? kExitFailed : 0;
+}
+
+int RunConvert(const Options& options) {
+  const std::size_t named = options.files.size();
+  if (!options.output.empty() && (named > 1 || options.recursive)) {
+    std::fprintf(stderr, "kuv convert: -o names the output of a single file, not of %s\n",
+                 options.recursive ? "a folder's" : std::to_string(named).c_str());
+    return kExitUsage;
+  }
+  CatchStopSignals(StopConverting);
+  // Everything that cannot be converted is said before any work starts.
+  ConvertInputs inputs = GatherInputs(options.files, options.recursive, options.dir);
+  Tally tally;
+  tally.failed = inputs.failed + RefuseSharedOutputs(BaseRequest(options), &inputs.files);
+  tally.skipped = inputs.skipped;
+  ConvertInTurn(options, inputs.files, &tally);
+  if (!tally.interrupted && (named > 1 || options.recursive)) {
+    std::fprintf(stderr, "converted %d, failed %d", tally.converted, tally.failed);
+    if (tally.skipped) std::fprintf(stderr, ", skipped %d (not WAV, AIFF or KUV)", tally.skipped);
+    std::fprintf(stderr, "\n");
+  }
+  // A signal that came as the last file was being named still ends the
+  // run as interrupted.
+  return ExitStatusAfterSignals(tally.failed ? kExitFailed : 0);
 }
 
 }  // namespace
@@ -240,7 +266,10 @@ Command AddConvertCommand(CLI::App* tool) {
   cmd->add_flag(
       "--no-checksum", [o](std::int64_t) { o->checksums = false; },
       "write the plain format, without a checksum in each block");
-  cmd->add_option("FILE", o->files, "sound files")->required();
+  cmd->add_flag("-r,--recursive", o->recursive,
+                "convert the WAV, AIFF and KUV files in the folders named and the folders in "
+                "them; with -d, outputs go to the same places under DIR");
+  cmd->add_option("FILE", o->files, "sound files (folders with -r)")->required();
   return {cmd, [o] { return RunConvert(*o); }};
 }
 

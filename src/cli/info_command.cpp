@@ -74,7 +74,9 @@ bool PrintInfo(const std::string& path, bool json, bool* printedBefore) {
   }
   *printedBefore = true;
   PrintValues(s, json);
-  return true;
+  // What is there is shown; the file still counts as not read whole.
+  if (s.Incomplete) ReportIncomplete(path, s);
+  return !s.Incomplete;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   CLI::App tool{
       "Convert sound files to and from KUV, a lossless compressed format, and inspect them.\n"
       "Reads WAV (8/16-bit PCM), AIFF (1-16 bits) and KUV; writes KUV and WAV.\n"
-      "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage error.",
+      "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage error,\n"
+      "128 + the signal's number when a signal stopped it (130 for Ctrl-C).",
       "kuv"};
   tool.set_version_flag("-V,--version", kVersion);
   tool.require_subcommand(0, 1);

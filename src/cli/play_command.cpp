@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/report_printer.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_window.h"
 #include "engine/file_queues.h"
 #include "platform/audio_output.h"
@@ -36,10 +37,11 @@ long long MonotonicMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
 }
 
-// Ctrl-C stops the file playing; a second one within a second quits.
-void OnInterrupt(int) {
+// Ctrl-C stops the file playing; a second one within a second quits, as
+// the other stop signals do at once.
+void OnStopSignal(int signal) {
   const long long now = MonotonicMs();
-  if (now - gLastInterruptMs.exchange(now) < 1000) gQuit.store(1);
+  if (signal != SIGINT || now - gLastInterruptMs.exchange(now) < 1000) gQuit.store(1);
   gCancel.store(1);
 }
 
@@ -74,7 +76,7 @@ int Play(const Options& options) {
     failures.fetch_add(1);
   });
   InstallWindowServices(window);
-  std::signal(SIGINT, OnInterrupt);
+  CatchStopSignals(OnStopSignal);
 
   // As one drop of several files: each queues behind the others.
   TotalNumOfFiles.store(static_cast<std::int16_t>(options.files.size() > 1 ? 2 : 1));
@@ -83,7 +85,9 @@ int Play(const Options& options) {
   window->RunUntilWorkersEnd();
   InstallWindowServices(nullptr);
   SetReportHandler(nullptr);
-  return failures.load() ? kExitFailed : 0;
+  // Files stopped or left unplayed by a signal make the run an interrupted
+  // one.
+  return ExitStatusAfterSignals(failures.load() ? kExitFailed : 0);
 }
 
 }  // namespace
@@ -91,7 +95,8 @@ int Play(const Options& options) {
 Command AddPlayCommand(CLI::App* tool) {
   auto options = std::make_shared<Options>();
   CLI::App* cmd = tool->add_subcommand(
-      "play", "play files one after another (Ctrl-C: the next file; twice within a second: quit)");
+      "play",
+      "play files one after another (Ctrl-C: the next file; twice within a second: quit)");
   cmd->add_flag("--loop", options->loop, "play each file again until Ctrl-C");
   cmd->add_option("-p,--precision", options->precision, "hear BITS bits per sample (default 16)")
       ->option_text("BITS")

@@ -8,6 +8,7 @@
 
 #include "platform/report.h"
 #include "sound/failure_cause.h"
+#include "sound/stream_text.h"
 
 namespace vz::cli {
 namespace {
@@ -32,6 +33,15 @@ void ReportFileError(const std::string& path, OSErr err) {
 
 void ReportFileError(const std::string& path, OSErr err, const std::string& cause) {
   PrintLine("%s: %s\n", path.c_str(), CauseAndCode(cause, err).c_str());
+}
+
+void ReportIncomplete(const std::string& path, const SoundInfo& s) {
+  const std::string announced =
+      s.AnnouncedFrames > 0 ? " of " + std::to_string(s.AnnouncedFrames) + " announced" : "";
+  PrintLine("%s: incomplete (still being written, or cut short): %d frames in whole blocks (%s "
+            "Sec)%s\n",
+            path.c_str(), s.FramesInSound, TimeToHMS(static_cast<float>(s.SecsInSound)).c_str(),
+            announced.c_str());
 }
 
 std::string ReportLine(const std::string& text) {

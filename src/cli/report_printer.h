@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sound/errors.h"
+#include "sound/sound_info.h"
 
 namespace vz::cli {
 
@@ -16,6 +17,10 @@ void InstallReportPrinter();
 // noted for `err`, or the one given.
 void ReportFileError(const std::string& path, OSErr err);
 void ReportFileError(const std::string& path, OSErr err, const std::string& cause);
+
+// "FILE: incomplete (still being written, or cut short): F frames in
+// whole blocks (T Sec)", and " of A announced" when the header counts any.
+void ReportIncomplete(const std::string& path, const SoundInfo& s);
 
 // A report of the library's ("Sorry, error # N occurred.\nMessage") as
 // "cause (error N)", said on the thread that raised it; any other text on

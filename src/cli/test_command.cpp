@@ -34,7 +34,7 @@ bool TestOne(const char* path) {
     ReportFileError(path, err);
     return false;
   }
-  const std::int32_t announced = s.FramesInSound;
+  const std::int32_t announced = s.AnnouncedFrames;
   std::vector<std::int32_t> ends = {s.FilePos};
   // Decoding is all the work: a second core decodes half of each block's
   // channels.
@@ -56,6 +56,13 @@ bool TestOne(const char* path) {
   }
   bool ok = s.DamagedBlocks == 0;
   const auto blocks = static_cast<std::int32_t>(ends.size()) - 1;
+  if (s.Incomplete) {
+    ReportIncomplete(path, s);
+    if (s.DamagedBlocks > 0) {
+      std::fprintf(stderr, "%s: DAMAGED, %d of %d blocks\n", path, s.DamagedBlocks, blocks);
+    }
+    return false;
+  }
   if (s.FramesDone != announced) {
     std::fprintf(stderr, "%s: %d frames decoded of %d announced\n", path, s.FramesDone, announced);
     ok = false;

@@ -154,17 +154,20 @@ bool DecodeRecords(SoundInfo* s, const std::vector<ChannelRecord>& records, int 
   return failed || helperFailed;
 }
 
-// Reads the block's records into the work buffer, then decodes the channel
-// records. Sets *damaged for what a checked reader finds.
-OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
+// One block's records as read into the work buffer, not yet decoded.
+struct BlockRecords {
+  Integrity integrity;
+  std::vector<ChannelRecord> channels;
+  std::size_t used = 0;  // bytes of the work buffer they fill
+};
+
+// Reads a block's records into the work buffer, following its frame-count
+// and control records. Sets *damaged for what a checked reader finds.
+OSErr CollectRecords(SoundInfo* s, BlockRecords* block, bool* damaged) {
   std::FILE* file = s->File.get();
   const int nc = s->sd.numChannels;
-  // A channel whose record is missing stays silent: 0, or 0x80 in the
-  // stored 8-bit form.
-  std::memset(s->Buffer.get(), m == 8 ? 0x80 : 0, static_cast<std::size_t>(s->BufferSize));
-  Integrity integrity;
-  std::vector<ChannelRecord> records;
-  std::size_t used = 0;
+  Integrity& integrity = block->integrity;
+  std::size_t& used = block->used;
   for (int ch = 0; ch < nc;) {
     std::uint8_t* b = WorkRoom(s, used, kKuvRecordHeadBytes);
     if (!ReadExactly(file, b, kKuvRecordHeadBytes)) return kEndOfFile;
@@ -195,18 +198,39 @@ OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
       const OSErr err = SetFramesPerBlock(s, LoadLE32(payload));
       if (err) return err;
     } else {
-      if (s->Coder.trace) s->Coder.trace(head.tag, head.g, head.t);
       // Records come in channel order: one out of order, or a channel
       // skipped, cannot come from a writer.
       if (head.tag != ch) *damaged = true;
-      records.push_back(
+      block->channels.push_back(
           {used - head.length, head.length, head.tag, head.g, head.t, s->FramesPerBlock});
       ch = head.tag + 1;
     }
   }
-  *damaged |= DecodeRecords(s, records, m);
-  *damaged |= IntegrityFails(s, integrity, m, used);
   return kNoErr;
+}
+
+// Reads the block's records into the work buffer, then decodes the channel
+// records. Sets *damaged for what a checked reader finds.
+OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
+  // A channel whose record is missing stays silent: 0, or 0x80 in the
+  // stored 8-bit form.
+  std::memset(s->Buffer.get(), m == 8 ? 0x80 : 0, static_cast<std::size_t>(s->BufferSize));
+  BlockRecords block;
+  const OSErr err = CollectRecords(s, &block, damaged);
+  if (err) return err;
+  if (s->Coder.trace) {
+    for (const ChannelRecord& r : block.channels) s->Coder.trace(r.channel, r.g, r.t);
+  }
+  *damaged |= DecodeRecords(s, block.channels, m);
+  *damaged |= IntegrityFails(s, block.integrity, m, block.used);
+  return kNoErr;
+}
+
+void EnsureWorkBuffer(SoundInfo* s) {
+  if (s->xBuffer1.empty()) {
+    s->xBufferSize = kKuvWorkBufferHalfBytes;
+    s->xBuffer1.assign(2 * static_cast<std::size_t>(s->xBufferSize), 0);
+  }
 }
 
 }  // namespace
@@ -225,10 +249,7 @@ void LeftShift16(std::uint8_t* tbuf, std::int32_t nbytes, int Loss) {
 }
 
 OSErr ReadKUVBlock(SoundInfo* s) {
-  if (s->xBuffer1.empty()) {
-    s->xBufferSize = kKuvWorkBufferHalfBytes;
-    s->xBuffer1.assign(2 * static_cast<std::size_t>(s->xBufferSize), 0);
-  }
+  EnsureWorkBuffer(s);
   s->FramesInBuffer = 0;
   const int precision = s->sd.sampleSize;
   const int m = precision <= 8 ? 8 : 16;
@@ -256,9 +277,18 @@ OSErr ReadKUVBlock(SoundInfo* s) {
   if (s->FramesInBuffer > s->FramesRemaining) damaged = true;
   s->FramesRemaining = std::max(s->FramesRemaining - s->FramesInBuffer, 0);
   s->FramesDone += s->FramesInBuffer;
-  if (s->FramesRemaining == 0 && s->Offset != 0 && s->FilePos != s->Offset) damaged = true;
+  if (s->FramesRemaining == 0 && s->Offset != 0 && !s->Incomplete && s->FilePos != s->Offset) {
+    damaged = true;
+  }
   if (damaged) ++s->DamagedBlocks;
   return kNoErr;
+}
+
+OSErr SkipKUVBlock(SoundInfo* s) {
+  EnsureWorkBuffer(s);
+  BlockRecords block;
+  bool damaged = false;
+  return CollectRecords(s, &block, &damaged);
 }
 
 }  // namespace vz

@@ -69,6 +69,10 @@ extern std::atomic<CodedRecordHook> gCodedRecordHook;
 // whose integrity record matched is counted in CheckedBlocks.
 OSErr ReadKUVBlock(SoundInfo* s);
 
+// Reads past one block's records without decoding them, following its
+// frame-count records: FramesPerBlock is the block's frame count after it.
+OSErr SkipKUVBlock(SoundInfo* s);
+
 // Shift each sample left by Loss bits, keeping 8 or 16 bits.
 void LeftShift8(std::uint8_t* tbuf, std::int32_t nbytes, int Loss);
 void LeftShift16(std::uint8_t* tbuf, std::int32_t nbytes, int Loss);

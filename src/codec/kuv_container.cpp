@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/block_codec.h"
+#include "codec/kuv_blocks.h"
 #include "sound/aiff.h"
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
@@ -91,6 +92,49 @@ OSErr FinishFile(SoundInfo* s) {
   return WriteHeaderImage(s);
 }
 
+// A file its writer has not finished counts no frame in its header yet but
+// holds blocks. A finished file of no block has neither blocks nor a table.
+bool Unfinished(const SoundInfo& s) {
+  return s.FramesInSound == 0 && s.FileSize > s.FilePos;
+}
+
+// Walks the whole blocks from the first record on without decoding them,
+// leaving the stream as it was: their frames, and whether they end where
+// the file does (else a record no writer makes stopped the walk).
+struct WholeBlocks {
+  std::int64_t frames = 0;
+  bool toFileEnd = false;
+};
+
+WholeBlocks WalkWholeBlocks(SoundInfo* s) {
+  const std::int32_t first = s->FilePos;
+  const std::int32_t framesPerBlock = s->FramesPerBlock;
+  WholeBlocks whole;
+  OSErr err = SeekTo(s->File.get(), first) ? kNoErr : kEndOfFile;
+  while (!err && s->FilePos < s->FileSize) {
+    err = SkipKUVBlock(s);
+    if (!err) whole.frames += s->FramesPerBlock;
+  }
+  whole.toFileEnd = err == kNoErr || err == kEndOfFile;
+  s->FilePos = first;
+  s->FramesPerBlock = framesPerBlock;
+  return whole;
+}
+
+// A file that ends before its block table was cut short, unless its blocks
+// run into something else (a table where the header does not say). Either
+// kind is read as far as its whole blocks go.
+void MarkIncomplete(SoundInfo* s) {
+  const bool unfinished = Unfinished(*s);
+  if (!unfinished && !(s->Offset > 0 && s->FileSize <= s->Offset)) return;
+  const WholeBlocks whole = WalkWholeBlocks(s);
+  if (!unfinished && !whole.toFileEnd) return;
+  s->Incomplete = true;
+  s->FramesInSound = s->FramesRemaining =
+      static_cast<std::int32_t>(std::min<std::int64_t>(whole.frames, INT32_MAX));
+  s->SecsInSound = s->FramesInSound / s->FramesPerSecond;
+}
+
 }  // namespace
 
 OSErr WriteKUVHeader(SoundInfo* s) {
@@ -128,7 +172,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
 
   s->sd.numChannels = common.channels;
   s->sd.sampleSize = common.sampleBits;
-  s->FramesInSound = s->FramesRemaining = common.frames;
+  s->FramesInSound = s->FramesRemaining = s->AnnouncedFrames = common.frames;
   s->FramesDone = s->FramesInBuffer = 0;
   const OSErr err = SetStreamGeometry(s, common.rate, (common.sampleBits + 7) / 8);
   if (err) return err;
@@ -141,6 +185,8 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->cheads.clear();
   s->ncheads = 0;
   s->DamagedBlocks = 0;
+  s->Incomplete = false;
+  MarkIncomplete(s);
   return SeekTo(file, s->FilePos) ? kNoErr : kPositionError;
 }
 

@@ -1,6 +1,8 @@
 // One file's conversion, from opening the input to the finished output.
 #include "engine/conversion.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -122,146 +124,208 @@ OSErr CheckOutputLimits(const SoundInfo& out) {
   return kNoErr;
 }
 
-OSErr CloseOutput(SoundInfo* out) {
-  if (!out->File) return kNoErr;
+// Reads the header and readies the input's coder settings.
+OSErr OpenInput(const ConversionRequest& request, SoundInfo* in) {
+  in->FilePath = request.input;
+  ParseFilePath(in);
+  in->Coder.block = request.coder;
+  in->Coder.trace = request.trace;
+  in->Coder.threads = request.threads;
+  return ReadHeader(in);
+}
+
+// Only a sound of several channels gives a helper work; the output shares
+// the input's helper.
+void StartHelper(const ConversionRequest& request, SoundInfo* in) {
+  if (request.threads >= 2 && in->sd.numChannels >= 2) in->CoderHelper = HelperThread::TryStart();
+}
+
+// Where the output goes and how it takes its name.
+struct OutputPlan {
+  std::string wanted;  // the name asked for or confirmed
+  bool replace = false;
+  std::string extension;  // of the default type, for numbered names
+  AsideOutput aside;      // the tool's write-aside rule
+};
+
+// The output's default type, and the name asked for: the request's, or the
+// input's base name with that type's extension in the output folder.
+void ProposeOutput(const ConversionRequest& request, const SoundInfo& in, SoundInfo* out,
+                   OutputPlan* plan) {
+  out->FileType = in.FileType == kTypeKUV ? kTypeWAV : kTypeKUV;
+  plan->extension = DefaultExtension(out->FileType);
+  plan->wanted = ProposedOutput(request, in.fname, in.FileType);
+  plan->replace = request.replaceExisting;
+}
+
+// The type the confirmed name asks for. The tool refuses an extension it
+// cannot write and a name it may not take before any work is done.
+OSErr TypeOutput(const ConversionRequest& request, const OutputPlan& plan, SoundInfo* out) {
+  out->FilePath = plan.wanted;
+  ParseFilePath(out);
+  if (!request.writeAside) {
+    out->FileType = TypeForOutputName(plan.wanted, out->FileType);
+    return kNoErr;
+  }
+  out->FileType = TypeForExtension(plan.wanted);
+  return out->FileType == kTypeUnknown
+             ? Refuse(kUnsupportedFileType, "vezazi writes .kuv and .wav files")
+             : CheckOutputName(plan.wanted, plan.replace);
+}
+
+void SetOutputCoding(const ConversionRequest& request, SoundInfo* out) {
+  out->sd.sampleCount = out->oFramesPerBlock = out->FramesPerBlock;
+  out->Coder.checksums = request.blockChecksums;
+  out->Coder.loss = LossForPrecision(request.precisionBits, out->sd.sampleSize);
+  out->Coder.threads = request.threads;
+}
+
+// The window's rule: the wanted name if free, else the first free numbered
+// one. The tool's: aside, named only once whole.
+OSErr CreateOutput(const ConversionRequest& request, OutputPlan* plan, SoundInfo* out,
+                   ConversionResult* result) {
+  OSErr err;
+  if (request.writeAside) {
+    err = CreateAsideFile(plan->wanted, request.newFolders, &plan->aside);
+    out->File = plan->aside.file;
+  } else {
+    // A numbered name keeps the extension that was chosen.
+    const std::string chosen = ExtensionPart(plan->wanted);
+    err = ChooseFreeName(plan->wanted, out->fname, chosen.empty() ? plan->extension : chosen,
+                         &out->FilePath);
+    if (!err) err = CreateOutputFile(out->FilePath, &out->File);
+  }
+  if (err) return err;
+  result->outputPath = out->FilePath;
+  result->numbered = !request.writeAside && out->FilePath != plan->wanted;
+  // Whatever failed on the way here was recovered from (a missing folder).
+  ForgetFailureCause();
+  return kNoErr;
+}
+
+// The panel shows the precision kept and, until the first block is out,
+// the input's size; the output's own counts start from nothing.
+void DescribeOutput(const SoundInfo& in, SoundInfo* out) {
+  out->sd.sampleSize = static_cast<std::int16_t>(out->sd.sampleSize - out->Coder.loss);
+  out->FileSize = in.FileSize;
+  GetSInfoStr(out);
+  out->FileSize = 0;
+  out->sd.sampleSize = static_cast<std::int16_t>(out->sd.sampleSize + out->Coder.loss);
+}
+
+std::int32_t BytesOnDisk(std::FILE* file) {
+  struct stat status = {};
+  return fstat(fileno(file), &status) == 0 ? static_cast<std::int32_t>(status.st_size) : 0;
+}
+
+// Rewrites the header, after an error or an abort as well, so what was
+// written is well formed, and hands everything to the system.
+void FinishOutput(SoundInfo* out, ConversionResult* result) {
+  const OSErr headerErr = WriteHeader(out);
   const bool flushed = Flush(out->File.get());
-  out->File.reset();
-  return flushed ? kNoErr : kIOError;
+  if (!result->err && (headerErr || !flushed)) {
+    result->err = headerErr ? headerErr : kIOError;
+    result->outputAtFault = true;
+  }
+  result->frames = out->FramesDone;
+  result->outputBytes = BytesOnDisk(out->File.get());
 }
 
 // An output written aside takes its name only when it is whole: complete,
-// or complete but damaged (the damage is reported, the rest is worth
-// having). Anything else is removed.
-ConversionResult CommitOutput(const std::string& aside, const std::string& wanted, bool replace,
-                              ConversionResult result) {
+// complete but damaged, or all an incomplete input holds (the failure is
+// reported, the rest is worth having). Anything else is dropped.
+void CommitAside(OutputPlan* plan, ConversionResult* result) {
   const bool whole =
-      !result.aborted &&
-      (!result.err || (result.err == kBadCompressedRecord && result.damagedBlocks > 0));
+      !result->aborted &&
+      (!result->err || result->err == kIncompleteFile ||
+       (result->err == kBadCompressedRecord && result->damagedBlocks > 0));
   if (whole) {
-    const bool existed = CheckOutputName(wanted, false) == kOutputExists;
-    const OSErr err = CommitAsideFile(aside, wanted, replace);
+    const bool existed = CheckOutputName(plan->wanted, false) == kOutputExists;
+    const OSErr err = CommitAsideFile(plan->aside, plan->wanted, plan->replace);
     if (!err) {
-      result.outputPath = wanted;
-      result.replaced = existed;
-      return result;
+      result->outputPath = plan->wanted;
+      result->replaced = existed;
+      plan->aside.file.reset();
+      return;
     }
-    result.err = err;
-    result.cause = FailureCause(err);
-    result.outputAtFault = true;
+    result->err = err;
+    result->cause = FailureCause(err);
+    result->outputAtFault = true;
   }
-  std::remove(aside.c_str());
-  result.outputPath.clear();
-  result.outputBytes = 0;
-  return result;
+  DropAsideFile(&plan->aside);
+  result->outputPath.clear();
+  result->outputBytes = 0;
+}
+
+// The window's confirmed replacement: the new file is complete and closed,
+// so now it may take the old one's name.
+void CommitNumbered(const OutputPlan& plan, ConversionResult* result) {
+  if (result->err || result->aborted || !result->numbered || !plan.replace) return;
+  std::error_code moved;
+  std::filesystem::rename(result->outputPath, plan.wanted, moved);
+  if (moved) {
+    NoteSystemError(moved.value());
+    result->err = kOperationFailed;
+    return;
+  }
+  result->outputPath = plan.wanted;
+  result->replaced = true;
 }
 
 ConversionResult Convert(const ConversionRequest& request, ConversionObserver* observer) {
-  ConversionObserver silent;
-  if (!observer) observer = &silent;
   ConversionResult result;
   SoundInfo in, out;
-  in.FilePath = request.input;
-  ParseFilePath(&in);
-  in.Coder.block = request.coder;
-  in.Coder.trace = request.trace;
-  in.Coder.threads = request.threads;
-  result.err = ReadHeader(&in);
+  result.err = OpenInput(request, &in);
   if (result.err) return result;
-  // Only a sound of several channels gives a helper work.
-  if (request.threads >= 2 && in.sd.numChannels >= 2) in.CoderHelper = HelperThread::TryStart();
+  StartHelper(request, &in);
   GetSInfoStr(&in);
   result.inputBytes = in.FileSize;
   PrepareOutput(in, &out);
 
-  out.FileType = in.FileType == kTypeKUV ? kTypeWAV : kTypeKUV;
-  const std::string extension = DefaultExtension(out.FileType);
-  std::string wanted = request.output;
-  if (wanted.empty()) {
-    std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    wanted = dir + in.fname + extension;
-  }
-  bool replace = request.replaceExisting;
-  result.err = observer->ConfirmOutput(&wanted, &replace);
+  OutputPlan plan;
+  ProposeOutput(request, in, &out, &plan);
+  // The host may change the name (the window's save dialog); a non-zero
+  // code skips the file.
+  result.err = observer->ConfirmOutput(&plan.wanted, &plan.replace);
   if (result.err) return result;
-  result.wantedPath = wanted;
-  out.FilePath = wanted;
-  ParseFilePath(&out);
-
-  if (request.writeAside) {
-    out.FileType = TypeForExtension(wanted);
-    result.err = out.FileType == kTypeUnknown
-                     ? Refuse(kUnsupportedFileType, "vezazi writes .kuv and .wav files")
-                     : CheckOutputName(wanted, replace);
-  } else {
-    out.FileType = TypeForOutputName(wanted, out.FileType);
-  }
-  out.sd.sampleCount = out.oFramesPerBlock = out.FramesPerBlock;
-  out.Coder.checksums = request.blockChecksums;
-  const std::int16_t loss = LossForPrecision(request.precisionBits, out.sd.sampleSize);
-  out.Coder.loss = loss;
-  out.Coder.threads = request.threads;
+  result.wantedPath = plan.wanted;
+  result.err = TypeOutput(request, plan, &out);
+  SetOutputCoding(request, &out);
   if (!result.err) result.err = CheckOutputLimits(out);
-  if (!result.err && request.writeAside) {
-    result.err = CreateAsideFile(wanted, &out.FilePath, &out.File);
-  } else if (!result.err) {
-    // A numbered name keeps the extension that was chosen.
-    const std::string chosen = ExtensionPart(wanted);
-    result.err =
-        ChooseFreeName(wanted, out.fname, chosen.empty() ? extension : chosen, &out.FilePath);
-    if (!result.err) result.err = CreateOutputFile(out.FilePath, &out.File);
-  }
+  if (!result.err) result.err = CreateOutput(request, &plan, &out, &result);
   if (result.err) {
     result.outputAtFault = true;
     return result;
   }
-  result.outputPath = out.FilePath;
-  result.numbered = !request.writeAside && out.FilePath != wanted;
-  // Whatever failed on the way here was recovered from (a missing folder).
-  ForgetFailureCause();
-
-  // The panel shows the precision kept and, until the first block is out,
-  // the input's size; the output's own counts start from nothing.
-  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize - out.Coder.loss);
-  out.FileSize = in.FileSize;
-  GetSInfoStr(&out);
-  out.FileSize = 0;
-  out.sd.sampleSize = static_cast<std::int16_t>(out.sd.sampleSize + out.Coder.loss);
+  DescribeOutput(in, &out);
 
   observer->Started(in, out);
   result.err = CopyBlocks(request, &in, &out, observer, &result);
+  if (!result.err && in.Incomplete) result.err = kIncompleteFile;
   // Said now: finishing the output after a failure may fail again, as a
   // consequence.
   if (result.err) result.cause = FailureCause(result.err);
-  // Also after an error or an abort, so what was written is well formed.
-  const OSErr headerErr = WriteHeader(&out);
-  const OSErr closeErr = CloseOutput(&out);
+  FinishOutput(&out, &result);
   in.File.reset();
-  if (!result.err && (headerErr || closeErr)) {
-    result.err = headerErr ? headerErr : closeErr;
-    result.outputAtFault = true;
-  }
-  result.frames = out.FramesDone;
   result.seconds = in.FramesPerSecond > 0 ? out.FramesDone / in.FramesPerSecond : 0;
-  std::error_code ignored;
-  result.outputBytes = static_cast<std::int32_t>(std::filesystem::file_size(out.FilePath, ignored));
-  if (request.writeAside) return CommitOutput(out.FilePath, wanted, replace, result);
-  if (result.err || result.aborted || !result.numbered || !replace) return result;
-
-  // The new file is complete and closed: now it may take the old one's name.
-  std::error_code moved;
-  std::filesystem::rename(out.FilePath, wanted, moved);
-  if (moved) {
-    NoteSystemError(moved.value());
-    result.err = kOperationFailed;
+  if (request.writeAside) {
+    CommitAside(&plan, &result);
     return result;
   }
-  result.outputPath = wanted;
-  result.replaced = true;
+  out.File.reset();
+  CommitNumbered(plan, &result);
   return result;
 }
 
 }  // namespace
+
+std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
+                           std::int8_t inputType) {
+  if (!request.output.empty()) return request.output;
+  std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + fname + DefaultExtension(inputType == kTypeKUV ? kTypeWAV : kTypeKUV);
+}
 
 std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
   if (precisionBits >= sampleSize) return 0;
@@ -270,7 +334,8 @@ std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSiz
 }
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {
-  ConversionResult result = Convert(request, observer);
+  ConversionObserver silent;
+  ConversionResult result = Convert(request, observer ? observer : &silent);
   // In words on the converting thread, where the cause was noted.
   if (result.err && result.cause.empty()) result.cause = FailureCause(result.err);
   return result;

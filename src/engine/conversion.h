@@ -30,10 +30,13 @@ struct ConversionRequest {
   // what was written stays whatever happened. The tool's when true: the
   // output's whole extension (.kuv, .wav) sets its type, a taken name is
   // refused unless replaceExisting and never replaced unless it is a
-  // regular file, and the output is written under a hidden name in its
-  // folder and renamed into place only when complete (or complete but
-  // damaged, 676), else removed.
+  // regular file, and the output is written aside, invisible (unnamed where
+  // the file system allows, else under a hidden name), and named only when
+  // complete (or complete but damaged, 676), else dropped.
   bool writeAside = false;
+  // Written aside: how many missing folders at the end of the output's
+  // folder are made, once the output is complete.
+  int newFolders = 1;
   // A KUV output carries an integrity record in every block; without them
   // it is exactly the plain format.
   bool blockChecksums = true;
@@ -88,6 +91,12 @@ struct ConversionResult {
 };
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer);
+
+// The output asked for, before the host confirms it: the request's, or the
+// input's base name `fname` (ParseFilePath's) with the extension of the
+// type an input of `inputType` converts to, in the output folder.
+std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
+                           std::int8_t inputType);
 
 // The bits to drop for a precision: 0 when it is at least the sample size,
 // never leaving fewer than two bits.

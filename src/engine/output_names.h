@@ -37,12 +37,29 @@ OSErr CreateOutputFile(const std::string& path, SharedFile* file);
 // folder, a device, a link), which is never replaced.
 OSErr CheckOutputName(const std::string& path, bool replace);
 
-// Creates a new, uniquely named hidden file in the folder of `finalPath`
-// (made one level deep when missing), for an output written aside.
-OSErr CreateAsideFile(const std::string& finalPath, std::string* asidePath, SharedFile* file);
+// An output written aside: invisible until it is committed whole. Where
+// the file system allows, it is an unnamed file (O_TMPFILE) that gets its
+// name only then, so nothing is left even if the process is killed; elsewhere
+// it has a hidden name, which Drop removes.
+struct AsideOutput {
+  SharedFile file;
+  std::string hiddenPath;  // empty while the file has no name
+};
 
-// Moves a finished output from its aside name to its final one: over an
-// existing regular file only when `replace`, never over anything else.
-OSErr CommitAsideFile(const std::string& asidePath, const std::string& finalPath, bool replace);
+// Creates the output aside, in the output's folder or, when up to
+// `newFolders` folders at the end of its path are missing, in the nearest
+// one that exists; nothing is made until the commit.
+OSErr CreateAsideFile(const std::string& finalPath, int newFolders, AsideOutput* aside);
+
+// Gives a finished, flushed output its final name, making the missing
+// folders first: over an existing regular file only when `replace` (then
+// by a rename, so the old file stays whole until the new one replaces it),
+// never over anything else. The file's data reaches the disk before its
+// name does. The file stays open.
+OSErr CommitAsideFile(const AsideOutput& aside, const std::string& finalPath, bool replace);
+
+// Forgets an output that will not be committed: closes it and removes its
+// hidden name, if it has one.
+void DropAsideFile(AsideOutput* aside);
 
 }  // namespace vz

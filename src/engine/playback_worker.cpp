@@ -60,6 +60,10 @@ OSErr PlayFile(const std::string& name, std::string* cause) {
   if (!err && sp.DamagedBlocks > 0) {
     err = kBadCompressedRecord;
     *cause = DamageText(sp.DamagedBlocks, firstDamageSeconds) + ", played as silence";
+  } else if (!err && sp.Incomplete) {
+    err = kIncompleteFile;
+    *cause = "incomplete (still being written, or cut short): the " +
+             std::to_string(sp.FramesDone) + " frames of its whole blocks were played";
   }
   return err;
 }

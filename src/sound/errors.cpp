@@ -32,6 +32,7 @@ constexpr CodeMessage kMessages[] = {
     {kOutOfDiskSpace, "Out of disk space"},
     {kOutputExists, "Output file exists"},
     {kOutputNotRegular, "Output name is taken by something that is not a file"},
+    {kIncompleteFile, "Incomplete: still being written, or cut short"},
 };
 
 constexpr const char* kNoText = "No text available";

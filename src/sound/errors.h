@@ -38,6 +38,7 @@ inline constexpr OSErr kOutputTooLarge = 677;  // the 32-bit sizes of the output
 inline constexpr OSErr kOutOfDiskSpace = 678;
 inline constexpr OSErr kOutputExists = 679;
 inline constexpr OSErr kOutputNotRegular = 680;  // a folder, device or link has the output's name
+inline constexpr OSErr kIncompleteFile = 681;    // a KUV file its writer has not finished
 inline constexpr OSErr kAIFCRefused = 682;
 
 // The message of a code, or "No text available" when it has none.

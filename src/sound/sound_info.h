@@ -107,6 +107,12 @@ struct SoundInfo {
   std::int32_t DamagedBlocks = 0;
   // KUV input: blocks whose integrity record matched.
   std::int32_t CheckedBlocks = 0;
+  // KUV input that its writer has not finished (the header counts no frame
+  // but blocks follow) or that ends before its block table: only its whole
+  // blocks are read, FramesInSound counts their frames, and whoever reads
+  // it says 681 at the end. AnnouncedFrames is the header's count.
+  bool Incomplete = false;
+  std::int32_t AnnouncedFrames = 0;
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
   // KUV: the thread that codes or decodes half of each block's channels,

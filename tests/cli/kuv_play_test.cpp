@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "background_tool.h"
 #include "platform/sdl_audio_output.h"
 #include "support/conversion_helpers.h"
 #include "support/corpus.h"
@@ -49,12 +46,14 @@ std::string DiskDriver(const test::TempDir& dir) {
 }
 
 // Plays `file` and checks the capture: the expected bytes, then silence.
-void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision) {
+// Returns what the tool said.
+std::string ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision,
+                               int status = 0) {
   const auto decoded = test::ReadStream(file);
-  ASSERT_EQ(decoded.headerErr, 0);
+  EXPECT_EQ(decoded.headerErr, 0);
   const test::ToolRun run =
       test::Kuv(dir, "play -p " + std::to_string(precision) + " '" + file + "'", DiskDriver(dir));
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, status) << run.err;
   const Bytes expected = DeviceForm(decoded.samples, decoded.info.sd.sampleSize, precision);
   const Bytes heard = test::ReadFileBytes(dir.Path("heard.raw"));
   const std::uint8_t silence = decoded.info.sd.sampleSize == 8 ? 0x80 : 0;
@@ -71,7 +70,8 @@ void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int p
                 heard.begin() + std::ptrdiff_t(start + pullBytes))) {
     start += pullBytes;
   }
-  ASSERT_LE(start + expected.size(), heard.size());
+  EXPECT_LE(start + expected.size(), heard.size());
+  if (start + expected.size() > heard.size()) return run.err;
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + std::ptrdiff_t(start)));
   EXPECT_TRUE(silent(heard.begin() + std::ptrdiff_t(start + expected.size()), heard.end()));
   const bool kuv = file.ends_with(".kuv");
@@ -80,6 +80,7 @@ void ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int p
                                                              : "[aif File]"),
             std::string::npos)
       << run.err;
+  return run.err;
 }
 
 TEST(KuvPlayTest, TheDeviceHearsExactlyTheFilesSamplesAtThePrecisionAskedFor) {
@@ -99,6 +100,20 @@ TEST(KuvPlayTest, TheDeviceHearsExactlyTheFilesSamplesAtThePrecisionAskedFor) {
     SCOPED_TRACE(testing::Message() << c.file << " at " << c.precision << " bits");
     ExpectHeardExactly(dir, dir.Path(c.file).string(), c.precision);
   }
+}
+
+TEST(KuvPlayTest, AnIncompleteKuvPlaysItsWholeBlocksThenIsReportedOnce) {
+  test::TempDir dir;
+  dir.Write("song.wav", test::SimpleWav(2, 22050, 16, test::Tones16(9000, 2)));
+  ASSERT_EQ(test::Convert(dir.Path("song.wav").string(), dir.Path("song.kuv").string()).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("song.kuv"));
+  kuv.resize(kuv.size() * 2 / 3);  // blocks of 2204 frames: two whole ones and a part
+  const std::string cut = dir.Write("cut.kuv", kuv);
+  ASSERT_EQ(test::ReadStream(cut).samples.size(), 2u * 2204 * 4);
+  const std::string said = ExpectHeardExactly(dir, cut, 16, 1);
+  const std::string report = cut + ": Incomplete: still being written, or cut short (error 681)";
+  EXPECT_NE(said.find(report), std::string::npos) << said;
+  EXPECT_EQ(said.find(report), said.rfind(report)) << said;
 }
 
 TEST(KuvPlayTest, EveryReadableCorpusFilePlaysExactly) {
@@ -123,84 +138,45 @@ TEST(KuvPlayTest, AFileThatCannotBePlayedIsNamedAndTheOthersStillPlay) {
   EXPECT_GE(test::ReadFileBytes(dir.Path("heard.raw")).size(), 1600u);
 }
 
-// Runs `kuv play` in the background with its standard error on a pipe, so
-// the test can wait for what it says before pressing Ctrl-C.
-class BackgroundPlayer {
- public:
-  BackgroundPlayer(const test::TempDir& dir, const std::vector<std::string>& files) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], STDERR_FILENO);
-      close(fds[0]);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      if (chdir(dir.Path("").c_str()) != 0) _exit(99);
-      std::vector<char*> argv = {const_cast<char*>(VEZAZI_KUV_TOOL), const_cast<char*>("play")};
-      for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
-      argv.push_back(nullptr);
-      execv(VEZAZI_KUV_TOOL, argv.data());
-      _exit(98);
-    }
-    close(fds[1]);
-    err_ = fds[0];
-  }
-  ~BackgroundPlayer() { close(err_); }
+test::BackgroundTool Player(const test::TempDir& dir, const std::vector<std::string>& files) {
+  std::vector<std::string> args = {"play"};
+  args.insert(args.end(), files.begin(), files.end());
+  return test::BackgroundTool(dir, args, {.environment = {"SDL_AUDIODRIVER=dummy"}});
+}
 
-  // Reads standard error until `text` has appeared; false if it ended first.
-  bool WaitFor(const std::string& text) {
-    char buffer[512];
-    while (said_.find(text) == std::string::npos) {
-      const ssize_t n = read(err_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      said_.append(buffer, std::size_t(n));
-    }
-    return true;
-  }
-  // Presses Ctrl-C and returns once the signal has been taken, so two
-  // presses in a row are never merged into one.
-  void Interrupt() {
-    kill(pid_, SIGINT);
-    while (SigIntPending()) std::this_thread::yield();
-  }
-  int ExitStatus() {
-    WaitFor("\x01");  // everything it says, to the end
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& Said() const { return said_; }
-
- private:
-  bool SigIntPending() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    const std::uint64_t bit = std::uint64_t(1) << (SIGINT - 1);
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
-        if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
-      }
-    }
-    return false;
-  }
-
-  pid_t pid_;
-  int err_;
-  std::string said_;
-};
-
+// Stopped by the user, the run ends as interrupted: 128 + the signal.
 TEST(KuvPlayTest, CtrlCPlaysTheNextFileAndTwiceInASecondQuits) {
   test::TempDir dir;
   for (const char* name : {"first.wav", "second.wav", "third.wav"}) {
     dir.Write(name, test::SimpleWav(1, 8000, 16, test::Tones16(80000, 1)));
   }
-  BackgroundPlayer player(dir, {"first.wav", "second.wav", "third.wav"});
+  auto player = Player(dir, {"first.wav", "second.wav", "third.wav"});
   ASSERT_TRUE(player.WaitFor("first")) << player.Said();
-  player.Interrupt();
+  player.Signal(SIGINT);
   ASSERT_TRUE(player.WaitFor("second")) << player.Said();
-  player.Interrupt();
-  player.Interrupt();
-  EXPECT_EQ(player.ExitStatus(), 0) << player.Said();
+  player.Signal(SIGINT);
+  player.Signal(SIGINT);
+  EXPECT_EQ(player.ExitStatus(), 130) << player.Said();
   EXPECT_EQ(player.Said().find("third"), std::string::npos) << player.Said();
+}
+
+TEST(KuvPlayTest, TheOtherStopSignalsQuitAtOnce) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    test::TempDir dir;
+    for (const char* name : {"first.wav", "second.wav"}) {
+      dir.Write(name, test::SimpleWav(1, 8000, 16, test::Tones16(80000, 1)));
+    }
+    auto player = Player(dir, {"first.wav", "second.wav"});
+    ASSERT_TRUE(player.WaitFor("first")) << player.Said();
+    player.Signal(c.signal);
+    EXPECT_EQ(player.ExitStatus(), c.status) << player.Said();
+    EXPECT_EQ(player.Said().find("second"), std::string::npos) << player.Said();
+  }
 }
 
 TEST(KuvPlayTest, WithoutASoundDeviceItSaysSoAndFails) {

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "codec/kuv_container.h"
 #include "sound/byte_order.h"
+#include "sound/dispatch.h"
 #include "support/conversion_helpers.h"
 #include "support/corpus.h"
+#include "support/read_stream.h"
 #include "support/signals.h"
 #include "support/tool_run.h"
 
@@ -20,6 +23,16 @@ using test::Bytes;
 
 using test::Kuv;
 using test::ToolRun;
+
+namespace fs = std::filesystem;
+
+// What follows `after` in `text`, to the end of its line.
+std::string FieldAfter(const std::string& text, const std::string& after) {
+  const std::size_t at = text.find(after);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + after.size();
+  return text.substr(from, text.find('\n', from) + 1 - from);
+}
 
 Bytes Song() {
   return test::SimpleWav(2, 44100, 16, test::Tones16(9000, 2));
@@ -210,9 +223,8 @@ TEST(KuvToolTest, EffortNamesGiveTheirSettings) {
 }
 
 TEST(KuvToolTest, SeveralAtOnceGiveWhatOneAtATimeGives) {
-  // The same base name from different folders competes for one output,
-  // which is decided in the order of the arguments: without -f the first
-  // takes it and the others are refused; with -f the last one's stays.
+  // The same base name from different folders would become one output:
+  // each of them is refused by name before any work starts, -f or not.
   std::string args = " a.wav";
   for (int i = 0; i < 6; ++i) args += " in" + std::to_string(i) + "/song.wav";
   args += " junk.wav";
@@ -235,8 +247,12 @@ TEST(KuvToolTest, SeveralAtOnceGiveWhatOneAtATimeGives) {
                          test::ReadFileBytes(dir.Path("out/song.kuv"))});
     }
     EXPECT_EQ(runs[0].status, 1);
-    EXPECT_NE(runs[0].err.find(*force ? "converted 7, failed 1" : "converted 2, failed 6"),
-              std::string::npos);
+    EXPECT_NE(runs[0].err.find("converted 1, failed 7"), std::string::npos) << runs[0].err;
+    EXPECT_NE(runs[0].err.find("in5/song.wav: refused: it and in0/song.wav would both become "
+                               "out/song.kuv\n"),
+              std::string::npos)
+        << runs[0].err;
+    EXPECT_TRUE(outputs[0][1].empty());  // no out/song.kuv
     EXPECT_EQ(runs[1].status, runs[0].status);
     EXPECT_EQ(runs[1].out, runs[0].out);
     EXPECT_EQ(runs[1].err, runs[0].err);
@@ -259,11 +275,131 @@ TEST(KuvToolTest, SeveralFilesEndWithASummaryAndTestFindsDamage) {
   EXPECT_EQ(test::ReadFileBytes(dir.Path("back.wav")), Song());
 
   Bytes kuv = test::ReadFileBytes(dir.Path("a.kuv"));
-  kuv.resize(kuv.size() / 2);
-  dir.Write("cut.kuv", kuv);
-  const ToolRun cut = Kuv(dir, "test cut.kuv");
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("End of File"), std::string::npos);
+  kuv[kuv.size() / 2] ^= 0x01;
+  dir.Write("bad.kuv", kuv);
+  const ToolRun bad = Kuv(dir, "test bad.kuv");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.kuv: DAMAGED, 1 of 3 blocks"), std::string::npos) << bad.err;
+}
+
+// Big-endian 16-bit samples, as AIFF stores them.
+Bytes BigEndian(Bytes samples) {
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+  return samples;
+}
+
+TEST(KuvToolTest, AFolderIsConvertedWithRAndItsTreeMirroredUnderTheOutputFolder) {
+  const Bytes tones = test::Tones16(3000, 2);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    test::TempDir dir;
+    fs::create_directories(dir.Path("music/live/2019"));
+    fs::create_directories(dir.Path("music/empty"));
+    dir.Write("music/a.wav", test::SimpleWav(2, 44100, 16, tones));
+    dir.Write("music/live/b.aif",
+              test::IffForm("AIFF", test::Cat({test::CommChunk(2, 3000, 16, 44100),
+                                              test::SsndChunk(0, BigEndian(tones))})));
+    dir.Write("c.wav", test::SimpleWav(2, 44100, 16, tones));
+    ASSERT_EQ(Kuv(dir, "convert -o music/live/2019/c.kuv c.wav").status, 0);
+    dir.Write("music/live/notes.txt", Bytes(300, 'n'));
+    dir.Write("music/live/2019/cover.jpg", Bytes(300, 'j'));
+
+    const ToolRun plain = Kuv(dir, "convert music");
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, "music: is a folder; -r converts the sound files in it\n");
+
+    const ToolRun run = Kuv(dir, std::string("convert -r -j ") + jobs + " -d out music");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "music/a.wav -> out/a.kuv  " + FieldAfter(run.err, "out/a.kuv  ") +
+                  "music/live/2019/c.kuv -> out/live/2019/c.wav  " +
+                  FieldAfter(run.err, "out/live/2019/c.wav  ") + "music/live/b.aif -> out/live/b.kuv  " +
+                  FieldAfter(run.err, "out/live/b.kuv  ") +
+                  "converted 3, failed 0, skipped 2 (not WAV, AIFF or KUV)\n");
+    for (const char* out : {"out/a.kuv", "out/live/b.kuv", "out/live/2019/c.wav"}) {
+      EXPECT_EQ(test::ReadStream(dir.Path(out)).samples, tones) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir.Path("out/empty")));
+
+    // An output folder inside the folder converted is not walked.
+    fs::create_directory(dir.Path("music/done"));
+    dir.Write("music/done/earlier.wav", test::SimpleWav(2, 44100, 16, tones));
+    const ToolRun inside = Kuv(dir, std::string("convert -r -j ") + jobs + " -d music/done music");
+    EXPECT_NE(inside.err.find("converted 3, failed 0"), std::string::npos) << inside.err;
+    EXPECT_FALSE(fs::exists(dir.Path("music/done/done/earlier.kuv")));
+    fs::remove_all(dir.Path("music/done"));
+
+    // Two files that would become one output are both refused by name; the
+    // others are converted.
+    dir.Write("music/live/b.wav", test::SimpleWav(2, 44100, 16, tones));
+    const ToolRun twice = Kuv(dir, std::string("convert -r -j ") + jobs + " -d again music");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err.find("music/live/b.aif: refused: it and music/live/b.wav would both "
+                             "become again/live/b.kuv\nmusic/live/b.wav: refused: it and "
+                             "music/live/b.aif would both become again/live/b.kuv\n"),
+              0u)
+        << twice.err;
+    EXPECT_NE(twice.err.find("converted 2, failed 2, skipped 2"), std::string::npos) << twice.err;
+    EXPECT_FALSE(fs::exists(dir.Path("again/live/b.kuv")));
+  }
+}
+
+// A.kuv holds blocks of 4412, 4412 and 176 frames. Cut short after its
+// first block, or caught while written after its second, it shows what it
+// holds and fails; converted, what it holds is kept and it fails.
+TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
+  test::TempDir dir;
+  dir.Write("a.wav", Song());
+  ASSERT_EQ(Kuv(dir, "convert a.wav").status, 0);
+  const Bytes kuv = test::ReadFileBytes(dir.Path("a.kuv"));
+  SoundInfo finished;
+  finished.FilePath = dir.Path("a.kuv").string();
+  std::vector<std::int32_t> starts;  // of each block, and the table's
+  ASSERT_EQ(ReadHeader(&finished), 0);
+  ASSERT_EQ(ReadKUVBlockTable(&finished, 4, &starts), 0);
+  const auto blockEnd = [&](int block) { return std::size_t(starts[std::size_t(block) + 1]); };
+  Bytes cut(kuv.begin(), kuv.begin() + std::ptrdiff_t(blockEnd(0) + 30));
+  dir.Write("cut.kuv", cut);
+  Bytes writing(kuv.begin(), kuv.begin() + std::ptrdiff_t(blockEnd(1) + 7));
+  StoreBE32(&writing[4], 46);  // the header as the writer starts it
+  StoreBE32(&writing[22], 0);
+  StoreBE32(&writing[42], 8);
+  StoreBE32(&writing[46], 0);
+  dir.Write("writing.kuv", writing);
+
+  const struct {
+    const char* file;
+    int frames;
+    const char* said;
+  } cases[] = {
+      {"cut", 4412, "cut.kuv: incomplete (still being written, or cut short): 4412 frames in "
+                    "whole blocks (0.10 Sec) of 9000 announced\n"},
+      {"writing", 8824, "writing.kuv: incomplete (still being written, or cut short): 8824 "
+                        "frames in whole blocks (0.20 Sec)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string kuvName = std::string(c.file) + ".kuv";
+    const ToolRun test = Kuv(dir, "test " + kuvName);
+    EXPECT_EQ(test.status, 1);
+    EXPECT_EQ(test.err, c.said);
+    const ToolRun info = Kuv(dir, "info " + kuvName);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("kuv, " + std::to_string(c.frames) + " frames"), std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.err, c.said);
+    const ToolRun convert = Kuv(dir, "convert " + kuvName);
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_EQ(convert.err, kuvName + ": Incomplete: still being written, or cut short (error "
+                                     "681)\n" +
+                               kuvName + ": its whole blocks, " +
+                               (c.frames == 4412 ? "0.10" : "0.20") + " Sec, kept in " + c.file +
+                               ".wav\n");
+    const Bytes wav = test::ReadFileBytes(dir.Path(std::string(c.file) + ".wav"));
+    const Bytes song = Song();
+    ASSERT_EQ(wav.size(), 44u + 4u * c.frames);
+    EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), song.begin() + 44));
+  }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(KuvMalformedTest, EachGivesItsCode) {
        },
        0, kDataCorrupted},
       {"payload running past the end of the file",
-       [](SmallKuv& k) { k.bytes.resize(k.secondBlock - 5); }, 0, kEndOfFile},
+       [](SmallKuv& k) { StoreBE16(&k.bytes[k.secondBlock + 8 + 2], 0xFFFF); }, 0, kEndOfFile},
   };
   for (const Malformed& c : cases) {
     SmallKuv kuv = MakeSmallKuv();

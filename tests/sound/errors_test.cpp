@@ -35,6 +35,7 @@ const CodeText kEveryCode[] = {
     {kOutOfDiskSpace, "Out of disk space"},
     {kOutputExists, "Output file exists"},
     {kOutputNotRegular, "Output name is taken by something that is not a file"},
+    {kIncompleteFile, "Incomplete: still being written, or cut short"},
     {kOperationFailed, "No text available"},
     {kPositionError, "No text available"},
     {kRecordWriteShort, "No text available"},

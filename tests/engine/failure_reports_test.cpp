@@ -7,6 +7,7 @@
 
 #include "engine/file_queues.h"
 #include "sound/errors.h"
+#include "support/conversion_helpers.h"
 #include "support/engine_fixture.h"
 #include "support/sound_files.h"
 
@@ -55,6 +56,24 @@ TEST_F(FailureReportsTest, TheBoxNamesTheFileAndSaysWhyInWords) {
     }
   }
   EXPECT_FALSE(fs::exists(dir.Path("out/float.kuv")));
+}
+
+TEST_F(FailureReportsTest, AnIncompleteKuvIsPlayedAsFarAsItIsWholeAndSaidSo) {
+  const std::string song = test::WriteSong(dir, "song.wav", 4000, 1);
+  ASSERT_EQ(test::Convert(song, dir.Path("song.kuv").string(), 16, {}, false, false).err, 0);
+  Bytes kuv = test::ReadFileBytes(dir.Path("song.kuv"));
+  kuv.resize(kuv.size() * 2 / 3);  // cut short, as a copy taken while it was written
+  const std::string cut = dir.Write("cut.kuv", kuv);
+  EnQFile(cut, 0, 0, 0);
+  ASSERT_TRUE(WorkersEnd());
+  ASSERT_EQ(Reports().size(), 1u);
+  const std::size_t frames = device->Played().size() / 2;
+  EXPECT_GT(frames, 0u);
+  EXPECT_EQ(
+      Reports()[0],
+      FileErrorReportText(kIncompleteFile, cut,
+                          "incomplete (still being written, or cut short): the " +
+                              std::to_string(frames) + " frames of its whole blocks were played"));
 }
 
 }  // namespace

@@ -487,13 +487,14 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
     request.trace = TraceCoding;
     return ConvertFile(request, nullptr).err;
   };
-  ASSERT_EQ(convert("a.kuv"), 0);
+  // Nothing returns before the window and the flag are put back.
+  EXPECT_EQ(convert("a.kuv"), 0);
   gPlayingNow = 1;
-  ASSERT_EQ(convert("b.kuv"), 0);
+  EXPECT_EQ(convert("b.kuv"), 0);
   gPlayingNow = 0;
   const std::vector<std::string> written = window->Drawn();
   window->ClearDrawn();
-  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv"), TraceCoding).headerErr, 0);
+  EXPECT_EQ(test::ReadStream(dir.Path("a.kuv"), TraceCoding).headerErr, 0);
   InstallWindowServices(nullptr);
   // Two blocks of two channels, drawn during the first conversion only, and
   // the same pairs again when the file is read.

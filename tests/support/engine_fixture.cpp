@@ -52,8 +52,6 @@ void EngineTest::TearDown() {
   DeQSound();
   SetReportHandler(nullptr);
   InstallWindowServices(nullptr);
-  InstallAudioOutput(nullptr);
-  StartingFlags();
 }
 
 void EngineTest::PlayInstantly() {

@@ -121,7 +121,6 @@ TEST_F(QueueingTest, EnterOnThePlayPathPlaysTheFileItNamesAndShowsItsFolder) {
   EXPECT_EQ(device->Openings().size(), 1u);
   EXPECT_EQ(fs::current_path(), root_ / "in");
   EXPECT_EQ(PlayFolder(), (root_ / "in").string() + "/");
-  InstallAudioOutput(nullptr);
 }
 
 TEST_F(QueueingTest, TheConvertDialogAndTheSavePromptNameTheOutput) {
@@ -165,7 +164,6 @@ TEST_F(QueueingTest, TheVolumeSliderReachesAnOpenDeviceAndNoticesCountDown) {
   Settle();
   EXPECT_EQ(SoundsInBuffer.load(), 0);
   EXPECT_TRUE(WorkersEnd());
-  InstallAudioOutput(nullptr);
 }
 
 TEST_F(QueueingTest, NoticesOfNoOpenDeviceLeaveTheCountAtZero) {

@@ -73,8 +73,9 @@ class WorkerObserver : public ConversionObserver {
         error(err);
         gPlay.store(0, std::memory_order_relaxed);
       }
-    } else if (SoundsInBuffer.load() != 0) {
-      DeQSound();
+    } else {
+      // Released: the device is let go once the blocks out are heard.
+      DeQSound(WaveOutUser::kMonitor);
     }
   }
 
@@ -127,7 +128,7 @@ void kuvconvert() {
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
     gConvertingNow.store(0, std::memory_order_relaxed);
-    if (!IsSet(gPlayingNow)) DeQSound();
+    DeQSound(WaveOutUser::kMonitor);
 
     failed = result.err != kNoErr && !observer.Skipped();
     if (failed && !IsSet(gQuit)) error(result.err);

@@ -39,13 +39,13 @@ OSErr PlayFile(const std::string& name) {
   if (!err) {
     GetSInfoStr(&sp);
     ShowPlaying(sp);
+    // From here a monitoring conversion stays silent; the first block
+    // takes the device over from it.
     gPlayingNow.store(1, std::memory_order_relaxed);
-    // Silences a monitoring conversion at once and frees the device.
-    if (IsSet(gConvertingNow)) DeQSound();
     DrawFileInfo();
     err = PlayBlocks(&sp);
   }
-  DeQSound();
+  DeQSound(WaveOutUser::kPlayback);
   gPlayingNow.store(0, std::memory_order_relaxed);
   // Damaged blocks were played muted; the file still counts as failed.
   if (!err && sp.DamagedBlocks > 0) err = kBadCompressedRecord;

@@ -228,6 +228,38 @@ TEST_F(WorkersTest, APlaybackSilencesTheMonitorAtOnceAndTheMonitorResumesAfterIt
   EXPECT_EQ(test::ReadStream(dir.Path("out/long.kuv")).info.FramesInSound, 80000);
 }
 
+// The conversion's end waits for the monitor's last buffers to be played;
+// a playback that starts meanwhile opens the device for itself, and the
+// monitor's end must not close it under the playback.
+TEST_F(WorkersTest, APlaybackQueuedWhileTheMonitorDrainsIsHeardWholeWithOneOpening) {
+  gPlay = 1;
+  window->DeliverNoticesAtOnce();
+  const std::string song = test::WriteSong(dir, "song.wav", 4000, 1);
+  Bytes samples;
+  const std::string stereo = test::WriteSong(dir, "stereo.wav", 4000, 2, &samples);
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  // Three of the five blocks fill the ring; each one handed back lets one
+  // more out.
+  ASSERT_TRUE(device->WaitForWrites(3));
+  device->Release(1);
+  ASSERT_TRUE(device->WaitForWrites(4));
+  device->Release(1);
+  ASSERT_TRUE(device->WaitForWrites(5));
+  // The conversion is done with its blocks and waits for the monitor's
+  // three buffers, which are still out when the playback opens.
+  ASSERT_TRUE(Eventually([] { return gConvertingNow.load() == 0; }));
+  ASSERT_TRUE(EnQFile(stereo, 0, 0, 0));
+  ASSERT_TRUE(device->WaitForOpens(2));
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  const auto openings = device->Openings();
+  ASSERT_EQ(openings.size(), 2u);
+  EXPECT_EQ(openings[0].format.channels, 1);  // the monitor
+  EXPECT_EQ(openings[1].format.channels, 2);  // the playback, once
+  EXPECT_TRUE(device->PlayedTo(openings[1].generation) == samples);
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(WorkersTest, StopEndsTheFilePlayingAndTheNextOneStartsAtOnce) {
   gRButDown = 1;
   Bytes bSamples;
@@ -274,7 +306,7 @@ TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
   gQuit = 1;
   gCancel = 1;
   gCancelComp = 1;
-  DeQSound();
+  CloseWaveOut();
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(InFiles() + InPlays(), 0);
   EXPECT_TRUE(Reports().empty());

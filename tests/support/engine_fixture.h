@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ class EngineTest : public testing::Test {
   void PlayInstantly();
   // Waits (bounded) until both queues' workers have ended.
   bool WorkersEnd();
+  // Looks (bounded, yielding between looks) until `holds` does: for a state
+  // a worker reaches with nothing to tell the test.
+  static bool Eventually(const std::function<bool()>& holds);
   std::vector<std::string> Reports() const;
 
  private:

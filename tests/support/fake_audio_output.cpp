@@ -32,6 +32,7 @@ void FakeAudioOutput::Write(const std::uint8_t* data, std::int32_t bytes) {
   {
     std::lock_guard lock(mutex_);
     writes_.emplace_back(data, data + bytes);
+    writeGenerations_.push_back(generation_);
     queued_.push_back(generation_);
     changed_.notify_all();
     if (!instant_) return;
@@ -122,6 +123,16 @@ Bytes FakeAudioOutput::Played() const {
   std::lock_guard lock(mutex_);
   Bytes all;
   for (const Bytes& w : writes_) all.insert(all.end(), w.begin(), w.end());
+  return all;
+}
+
+Bytes FakeAudioOutput::PlayedTo(std::uint32_t generation) const {
+  std::lock_guard lock(mutex_);
+  Bytes all;
+  for (std::size_t i = 0; i < writes_.size(); ++i) {
+    if (writeGenerations_[i] == generation)
+      all.insert(all.end(), writes_[i].begin(), writes_[i].end());
+  }
   return all;
 }
 

@@ -48,6 +48,8 @@ class FakeAudioOutput : public AudioOutput {
   // Every byte written, in order, and per write.
   Bytes Played() const;
   std::vector<Bytes> Writes() const;
+  // Every byte written while the opening `generation` was open.
+  Bytes PlayedTo(std::uint32_t generation) const;
   int Queued() const;
   int Resets() const;
   bool IsOpen() const;
@@ -59,7 +61,8 @@ class FakeAudioOutput : public AudioOutput {
   std::condition_variable changed_;
   std::vector<Opening> openings_;
   std::vector<Bytes> writes_;
-  std::deque<std::uint32_t> queued_;  // generations of buffers held
+  std::vector<std::uint32_t> writeGenerations_;  // of each write
+  std::deque<std::uint32_t> queued_;             // generations of buffers held
   AudioDoneNotice notice_;
   std::uint32_t generation_ = 0;
   bool open_ = false;

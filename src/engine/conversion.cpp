@@ -44,7 +44,9 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
 }
 
 bool Cancelled(const ConversionRequest& request) {
-  return request.cancel && request.cancel->load(std::memory_order_relaxed) != 0;
+  if (!request.cancel) return false;
+  return (request.takeCancel ? request.cancel->exchange(0)
+                             : request.cancel->load(std::memory_order_relaxed)) != 0;
 }
 
 double SecondsAt(const SoundInfo& s, std::int32_t frame) {

@@ -16,67 +16,62 @@
 namespace vz {
 namespace {
 
+struct Played {
+  OSErr err = kNoErr;
+  bool stopped = false;  // by Stop, or by a play request that replaced it
+};
+
 // Plays the opened stream block by block until it ends, fails or is
-// stopped.
-OSErr PlayBlocks(SoundInfo* sp) {
+// stopped. A Stop is taken where the file ends for it; one that comes after
+// the last block is left for FinishHead, which ends a Loop with it.
+Played PlayBlocks(SoundInfo* sp) {
   while (sp->FramesRemaining != 0) {
     OSErr err = ReadBlock(sp);
     if (!err && sp->FramesInBuffer > 0) err = QPSound(*sp);
-    if (err) return err;
+    if (err) return {err};
     UpdatePlay(*sp);
-    if (IsSet(gCancel)) return kNoErr;
+    if (gCancel.exchange(0) != 0) return {kNoErr, true};
   }
-  // Ended by itself: the last blocks are heard before the device closes.
-  if (!IsSet(gCancel)) DrainWaveOut();
-  return kNoErr;
+  // Ended by itself: the last blocks are heard before the device closes,
+  // unless Stop comes first.
+  DrainWaveOut();
+  return {};
 }
 
-OSErr PlayFile(const std::string& name) {
+Played PlayFile(const std::string& name) {
   SoundInfo sp;
   sp.FilePath = name;
   ParseFilePath(&sp);
-  OSErr err = ReadHeader(&sp);
-  if (!err) {
+  Played played{ReadHeader(&sp)};
+  if (!played.err) {
     GetSInfoStr(&sp);
     ShowPlaying(sp);
     // From here a monitoring conversion stays silent; the first block
     // takes the device over from it.
     gPlayingNow.store(1, std::memory_order_relaxed);
     DrawFileInfo();
-    err = PlayBlocks(&sp);
+    played = PlayBlocks(&sp);
   }
   DeQSound(WaveOutUser::kPlayback);
   gPlayingNow.store(0, std::memory_order_relaxed);
   // Damaged blocks were played muted; the file still counts as failed.
-  if (!err && sp.DamagedBlocks > 0) err = kBadCompressedRecord;
-  return err;
+  if (!played.err && sp.DamagedBlocks > 0) played.err = kBadCompressedRecord;
+  return played;
 }
 
 }  // namespace
 
 void kuvplay() {
-  bool first = true;
-  bool failed = false;
-  for (;;) {
-    if (!first) {
-      // A failed file leaves the queue even with Loop on.
-      if (!IsSet(gLoop) || IsSet(gCancel) || failed) DeQFile(FirstPlay());
-      if (const auto window = GetWindowServices()) window->InvalidatePanel();
-    }
-    first = false;
-    if (IsSet(gQuit)) ClearFileList();
-    const std::optional<std::string> name = NextFileOrEnd(false);
-    if (!name) {
-      ShowControlText(kPlayName, PlayFolder());
-      gCancel.store(0, std::memory_order_relaxed);
-      return;
-    }
-    gCancel.store(0, std::memory_order_relaxed);
+  std::optional<std::string> name = NextFileOrEnd(false);
+  while (name) {
     ShowControlText(kPlayName, *name);
-    const OSErr err = PlayFile(*name);
-    failed = err != kNoErr;
-    if (failed) error(err);
+    const Played played = PlayFile(*name);
+    if (played.err) error(played.err);
+    // A failed file leaves the queue even with Loop on.
+    name = FinishHead(false, IsSet(gLoop) && !played.stopped && !played.err);
+    if (const auto window = GetWindowServices()) window->InvalidatePanel();
   }
+  ShowControlText(kPlayName, PlayFolder());
 }
 
 }  // namespace vz

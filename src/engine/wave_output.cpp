@@ -166,16 +166,15 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
     opened = gOpenGeneration.load();
   }
   // A playback may take the device over meanwhile: then the buffers out
-  // are its own, and this block is dropped.
-  WaitUntil([&] {
-    return BufferFree() || IsSet(gCancel) || IsSet(gQuit) || gOpenGeneration.load() != opened;
-  });
+  // are its own, and this block is dropped. Stop is the playback's: it
+  // does not concern the monitor.
+  WaitUntil([&] { return BufferFree() || IsSet(gQuit) || gOpenGeneration.load() != opened; });
   std::lock_guard lock(r.mutex);
   if (!OwnedBy(r, WaveOutUser::kMonitor) || IsSet(gPlayingNow) ||
       gOpenGeneration.load() != opened) {
     return kNoErr;
   }
-  // Cancelled with every buffer still out: the one in turn may be playing.
+  // Quitting with every buffer still out: the one in turn may be playing.
   if (!BufferFree()) return kNoErr;
   WriteLocked(r, in, out.Coder.loss);
   return kNoErr;

@@ -27,8 +27,9 @@ enum class WaveOutUser { kMonitor, kPlayback };
 
 // Monitor: plays the block in `in`'s buffer as the conversion's output `out`
 // will hold it (its channels, rate and 8 or 16 bits), with the bits its
-// coder drops (out.Coder.loss) dropped. Does not wait for a free buffer while gCancel is set; a
-// block that finds no free buffer then is dropped.
+// coder drops (out.Coder.loss) dropped. Silent while a file plays. Waits
+// for a free buffer, except when the program quits (gQuit): a block that
+// finds no free buffer then is dropped.
 OSErr QSound(const SoundInfo& in, const SoundInfo& out);
 
 // Playback: plays the block in `s`'s buffer, dropping the bits the Q slider

@@ -165,15 +165,15 @@ TEST_F(WaveOutputTest, APlaybackTakesTheDeviceOverAndOnlyItsOwnerClosesIt) {
   EXPECT_EQ(device->Openings().size(), 2u);
 }
 
-TEST_F(WaveOutputTest, ACancelledMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
+TEST_F(WaveOutputTest, AQuittingMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
   const SoundInfo in = Block(1, 16, Bytes(32, 7));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(QSound(in, in), kNoErr);
-  gCancel = 1;
+  gQuit = 1;
   ASSERT_EQ(QSound(in, in), kNoErr);  // returns at once
   EXPECT_EQ(device->Writes().size(), 3u);
   EXPECT_EQ(SoundsInBuffer.load(), 3);
-  gQuit = 1;
-  DeQSound(WaveOutUser::kMonitor);
+  DeQSound(WaveOutUser::kMonitor);  // nor waits for the device
+  EXPECT_FALSE(device->IsOpen());
 }
 
 TEST_F(WaveOutputTest, DeviceFailuresComeBackAsTheirCodes) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "engine/file_queues.h"
 #include "engine/wave_output.h"
@@ -290,6 +293,51 @@ TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
   const Bytes all = device->Played();
   ASSERT_GE(all.size(), 2 * samples.size());
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), all.begin() + samples.size()));
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Stop may come at any point of a looping file's cycle: while a block
+// plays, as the file ends and Loop keeps it, or as it starts again. Every
+// one ends the loop.
+TEST_F(WorkersTest, StopDuringLoopIsNeverLost) {
+  FreeRunning();
+  gLoop = 1;
+  const std::string song = test::WriteSong(dir, "a.wav", 800);  // one block
+  std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> microseconds(0, 1000);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(EnQFile(song, 0, 0, 0));
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+    gCancel = 1;
+    ASSERT_TRUE(WorkersEnd()) << "the Stop of try " << i << " was lost";
+    EXPECT_EQ(InPlays(), 0);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Stop is for what plays. Pressed while nothing does, it is forgotten: the
+// monitor of the next conversion waits for the device as always, and the
+// next file plays to its end.
+TEST_F(WorkersTest, AStopWithNothingPlayingIsForgotten) {
+  window->DeliverNoticesAtOnce();
+  gCancel = 1;
+  gPlay = 1;
+  Bytes samples;
+  const int blocks = 10;
+  const std::string song = test::WriteSong(dir, "song.wav", blocks * 800, 1, &samples);
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  for (int written = 3; written < blocks; ++written) {
+    ASSERT_TRUE(device->WaitForWrites(written));
+    device->Release(1);
+  }
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(device->Played() == samples);
+
+  gCancel = 1;
+  ASSERT_TRUE(EnQFile(song, 0, 0, 0));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(device->PlayedTo(device->Openings().back().generation) == samples);
   EXPECT_TRUE(Reports().empty());
 }
 

@@ -2,6 +2,7 @@
 #include "support/saved_engine_state.h"
 
 #include "engine/file_queues.h"
+#include "platform/detached_thread.h"
 #include "support/run_flags_reset.h"
 
 namespace vz::test {
@@ -17,6 +18,7 @@ SavedEngineState::~SavedEngineState() {
   SetPlayFolder(playFolder_);
   SetInputFolder(inputFolder_);
   SetOutputFolder(outputFolder_);
+  InstallThreadStarter({});
   ResetRunFlags();
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "codec/kuv_blocks.h"
 #include "engine/file_queues.h"
 #include "engine/wave_output.h"
 #include "platform/run_flags.h"
@@ -296,21 +297,25 @@ TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
   EXPECT_TRUE(Reports().empty());
 }
 
-// Stop may come at any point of a looping file's cycle: while a block
-// plays, as the file ends and Loop keeps it, or as it starts again. Every
-// one ends the loop.
-TEST_F(WorkersTest, StopDuringLoopIsNeverLost) {
+// Stop (Abort) may come at any point of a looping file's cycle: while a
+// block plays (converts), as the file ends and Loop keeps it, or as it
+// starts again. Every one ends the loop.
+TEST_F(WorkersTest, StopOrAbortDuringLoopIsNeverLost) {
   FreeRunning();
   gLoop = 1;
   const std::string song = test::WriteSong(dir, "a.wav", 800);  // one block
   std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> microseconds(0, 1000);
-  for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(EnQFile(song, 0, 0, 0));
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
-    gCancel = 1;
-    ASSERT_TRUE(WorkersEnd()) << "the Stop of try " << i << " was lost";
-    EXPECT_EQ(InPlays(), 0);
+  for (int convert : {0, 1}) {
+    std::atomic<int>& stop = convert ? gCancelComp : gCancel;
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(EnQFile(song, 0, 0, convert));
+      std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+      stop = 1;
+      ASSERT_TRUE(WorkersEnd()) << (convert ? "Abort" : "Stop") << " of try " << i << " was lost";
+      EXPECT_EQ(InPlays() + InFiles(), 0);
+      fs::remove_all(dir.Path("out"));
+    }
   }
   EXPECT_TRUE(Reports().empty());
 }
@@ -339,6 +344,71 @@ TEST_F(WorkersTest, AStopWithNothingPlayingIsForgotten) {
   ASSERT_TRUE(WorkersEnd());
   EXPECT_TRUE(device->PlayedTo(device->Openings().back().generation) == samples);
   EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(WorkersTest, LoopConvertsAFileAgainUntilAbort) {
+  FreeRunning();
+  gLoop = 1;
+  const std::string song = test::WriteSong(dir, "song.wav");
+  // Abort Conversion as the third output is named.
+  const std::string third = dir.Path("out/song2.kuv").string();
+  window->WatchTexts([&](ControlId id, const std::string& text) {
+    if (id == kOutName && text == third) gCancelComp = 1;
+  });
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Shown(kOutName), (std::vector<std::string>{"song.kuv", "song1.kuv", "song2.kuv"}));
+  const struct {
+    const char* name;
+    std::int32_t frames;
+  } outputs[] = {{"song.kuv", 4000}, {"song1.kuv", 4000}, {"song2.kuv", 800}};
+  for (const auto& o : outputs) {
+    const auto r = test::ReadStream(dir.Path("out/" + std::string(o.name)));
+    EXPECT_EQ(r.headerErr, 0) << o.name;
+    EXPECT_EQ(r.info.FramesInSound, o.frames) << o.name;  // the third ends at its first block
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// The verifying decode of each written block waits while a file plays or
+// waits to play, so that it never delays a playback; then it runs again.
+TEST_F(WorkersTest, VerificationPausesWhileAFileWaitsToPlay) {
+  gCodedRecordHook = test::FaultyCoder;  // what only the verifying decode finds
+  window->DeliverNoticesAtOnce();
+  const std::string song = test::WriteSong(dir, "song.wav");
+  ASSERT_TRUE(EnQFile(test::WriteSong(dir, "long.wav", 40000), 0, 0, 0));
+  ASSERT_TRUE(device->WaitForWrites(3));  // the playback waits for a buffer
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(window->WaitForText(kOutName, OutputFolder()));  // converted meanwhile
+  EXPECT_TRUE(Reports().empty());
+  gCancel = 1;
+  FreeRunning();
+  ASSERT_TRUE(WorkersEnd());
+
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports(), (std::vector<std::string>{Oops(kBadCompressedRecord)}));
+}
+
+// Releasing Monitor while blocks are out lets the device go once they are
+// heard; pressing it again as the device closes opens it anew for the rest.
+TEST_F(WorkersTest, MonitorReleasedMidFileClosesTheDevice) {
+  window->DeliverNoticesAtOnce();
+  gPlay = 1;
+  Bytes samples;
+  const std::string song = test::WriteSong(dir, "song.wav", 8000, 1, &samples);
+  ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  ASSERT_TRUE(device->WaitForWrites(3));  // the fourth waits for a buffer
+  gPlay = 0;
+  device->WhenClosed([] { gPlay = 1; });
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  const auto openings = device->Openings();
+  ASSERT_EQ(openings.size(), 2u);
+  const Bytes rest = device->PlayedTo(openings[1].generation);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), samples.end() - std::ptrdiff_t(rest.size())));
+  EXPECT_FALSE(device->IsOpen());
 }
 
 TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {

@@ -89,9 +89,19 @@ void FakeAudioOutput::Reset() {
 
 void FakeAudioOutput::Close() {
   Reset();
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    notice_ = nullptr;
+    action = whenClosed_;
+  }
+  if (action) action();
+}
+
+void FakeAudioOutput::WhenClosed(std::function<void()> action) {
   std::lock_guard lock(mutex_);
-  open_ = false;
-  notice_ = nullptr;
+  whenClosed_ = std::move(action);
 }
 
 void FakeAudioOutput::SetVolume(std::uint32_t volume) {

@@ -1,6 +1,7 @@
 // Saving and restoring the engine's process-wide state.
 #include "support/saved_engine_state.h"
 
+#include "codec/kuv_blocks.h"
 #include "engine/file_queues.h"
 #include "platform/detached_thread.h"
 #include "support/run_flags_reset.h"
@@ -19,6 +20,7 @@ SavedEngineState::~SavedEngineState() {
   SetInputFolder(inputFolder_);
   SetOutputFolder(outputFolder_);
   InstallThreadStarter({});
+  gCodedRecordHook.store(nullptr);
   ResetRunFlags();
 }
 

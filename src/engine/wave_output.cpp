@@ -223,13 +223,11 @@ void DeQSound(WaveOutUser who) {
     if (!OwnedBy(r, who)) return;
     opened = gOpenGeneration.load();
   }
-  // A playback that starts meanwhile takes the device over (or finds it
-  // closed) and opens it for itself: the wait ends, and what it opened is
+  // Cut short when a playback takes the device over: what it opens then is
   // not this caller's to close.
   if (who == WaveOutUser::kMonitor) {
     WaitUntil([&] {
-      return SoundsInBuffer.load() == 0 || IsSet(gPlayingNow) || IsSet(gQuit) ||
-             gOpenGeneration.load() != opened;
+      return SoundsInBuffer.load() == 0 || IsSet(gQuit) || gOpenGeneration.load() != opened;
     });
   }
   {

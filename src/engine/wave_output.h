@@ -39,8 +39,8 @@ OSErr QPSound(const SoundInfo& s);
 
 // Stops and closes the device and frees the ring, if `who` opened it; the
 // other side's device is left alone. The monitor's buffers are played out
-// first, unless a playback starts meanwhile or the program quits (gQuit);
-// a playback's are cut off at once.
+// first, unless a playback takes the device over meanwhile or the program
+// quits (gQuit); a playback's are cut off at once.
 void DeQSound(WaveOutUser who);
 
 // The program's end: stops and closes whatever is open, at once.

@@ -121,6 +121,7 @@ TEST_F(FileQueuesTest, AWorkerThatCannotStartIsReportedAndTheNextRequestStartsOn
     ControlId button;
     const char* caption;
   };
+  std::vector<std::string> reports;
   for (const Case& c : {Case{0, "Cannot start playing ", kPlayButton, "Play"},
                         Case{1, "Cannot start converting ", kConvertButton, "Convert"}}) {
     SCOPED_TRACE(c.refusal);
@@ -130,14 +131,15 @@ TEST_F(FileQueuesTest, AWorkerThatCannotStartIsReportedAndTheNextRequestStartsOn
     });
     ASSERT_TRUE(EnQFile(song, 0, 0, c.convert));
     InstallThreadStarter({});
-    EXPECT_EQ(Reports().back(), c.refusal + song + ": Resource temporarily unavailable");
+    reports.push_back(c.refusal + song + ": Resource temporarily unavailable");
+    EXPECT_EQ(Reports(), reports);
     EXPECT_EQ(InPlays() + InFiles(), 0);
     EXPECT_EQ(window->Text(c.button), c.caption);
     EXPECT_TRUE(WaitForWorkersToEnd(0));
     // The queue is free again: the next request starts its worker.
     ASSERT_TRUE(EnQFile(song, 0, 0, c.convert));
     ASSERT_TRUE(WorkersEnd());
-    EXPECT_EQ(Reports().size(), std::size_t(c.convert + 1));
+    EXPECT_EQ(Reports(), reports);
   }
   EXPECT_EQ(device->Played().size(), 8000u);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("out/song.kuv")));

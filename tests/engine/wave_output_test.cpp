@@ -131,17 +131,14 @@ TEST_F(WaveOutputTest, MonitorPlaysAsTheOutputWillHoldItWithTheCodersBitsDropped
   out.Coder.loss = 6;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().at(0), (Bytes{0xC0, 0x7F, 0x40, 0x00}));
-  // While a file plays the monitor is silent, and lets its device go
-  // without waiting for its buffer.
+  // While a file plays the monitor is silent.
   gPlayingNow = 1;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().size(), 1u);
-  DeQSound(WaveOutUser::kMonitor);
-  EXPECT_FALSE(device->IsOpen());
   gPlayingNow = 0;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().size(), 2u);
-  device->Release(1);
+  device->Release(2);
   window->DeliverNotices();
   DeQSound(WaveOutUser::kMonitor);  // drains: nothing is out any more
   EXPECT_FALSE(device->IsOpen());

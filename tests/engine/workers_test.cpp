@@ -331,8 +331,11 @@ TEST_F(WorkersTest, AStopWithNothingPlayingIsForgotten) {
   const int blocks = 10;
   const std::string song = test::WriteSong(dir, "song.wav", blocks * 800, 1, &samples);
   ASSERT_TRUE(EnQFile(song, 0, 0, 1));
+  // As a device plays: each buffer comes back a while after the ring is
+  // full (a block's coding takes far less), so the monitor must wait.
   for (int written = 3; written < blocks; ++written) {
     ASSERT_TRUE(device->WaitForWrites(written));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     device->Release(1);
   }
   device->PlayInstantlyFromNow();

@@ -46,7 +46,9 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
 }
 
 bool Cancelled(const ConversionRequest& request) {
-  return request.cancel && request.cancel->load(std::memory_order_relaxed) != 0;
+  if (!request.cancel) return false;
+  return (request.takeCancel ? request.cancel->exchange(0)
+                             : request.cancel->load(std::memory_order_relaxed)) != 0;
 }
 
 double SecondsAt(const SoundInfo& s, std::int32_t frame) {
@@ -236,9 +238,8 @@ void FinishOutput(SoundInfo* out, ConversionResult* result) {
 // reported, the rest is worth having). Anything else is dropped.
 void CommitAside(OutputPlan* plan, ConversionResult* result) {
   const bool whole =
-      !result->aborted &&
-      (!result->err || result->err == kIncompleteFile ||
-       (result->err == kBadCompressedRecord && result->damagedBlocks > 0));
+      !result->aborted && (!result->err || result->err == kIncompleteFile ||
+                           (result->err == kBadCompressedRecord && result->damagedBlocks > 0));
   if (whole) {
     const bool existed = CheckOutputName(plan->wanted, false) == kOutputExists;
     const OSErr err = CommitAsideFile(plan->aside, plan->wanted, plan->replace);

@@ -40,7 +40,13 @@ struct ConversionRequest {
   // A KUV output carries an integrity record in every block; without them
   // it is exactly the plain format.
   bool blockChecksums = true;
-  const std::atomic<int>* cancel = nullptr;  // polled after every block
+  // Polled after every block: set, the conversion ends there. The tool's
+  // Ctrl-C stays set, to end every conversion running beside this one; the
+  // window's Abort is meant for one file and is taken (cleared) by the
+  // conversion it ends (takeCancel), so that it neither lingers into the
+  // next file nor is cleared unseen.
+  std::atomic<int>* cancel = nullptr;
+  bool takeCancel = false;
   // The KUV coder's effort and verification for the first block; the
   // observer may change them before every block.
   CoderBlockSettings coder;

@@ -41,7 +41,6 @@ class WorkerObserver : public ConversionObserver {
     const OSErr code = window->SaveDialog("Save as:", path);
     if (code) {
       if (code != -1) error(code);
-      gCancelComp.store(1, std::memory_order_relaxed);
       skipped_ = true;
       return code;
     }
@@ -75,8 +74,9 @@ class WorkerObserver : public ConversionObserver {
         error(err, in.FilePath, "cannot be heard: " + FailureCause(err));
         gPlay.store(0, std::memory_order_relaxed);
       }
-    } else if (SoundsInBuffer.load() != 0) {
-      DeQSound();
+    } else {
+      // Released: the device is let go once the blocks out are heard.
+      DeQSound(WaveOutUser::kMonitor);
     }
   }
 
@@ -109,31 +109,15 @@ void ReportFailure(const std::string& input, const ConversionResult& result) {
 }  // namespace
 
 void kuvconvert() {
-  bool first = true;
-  bool failed = false;
-  for (;;) {
-    if (!first) {
-      // A failed file leaves the queue even with Loop on: it would fail
-      // again for ever, one report each time.
-      if (IsSet(gCancelComp) || !IsSet(gLoop) || failed) DeQFile(FirstFile());
-      if (const auto window = GetWindowServices()) window->InvalidatePanel();
-    }
-    first = false;
-    if (IsSet(gQuit)) ClearFileList();
-    gCancelComp.store(0, std::memory_order_relaxed);
-    const std::optional<std::string> name = NextFileOrEnd(true);
-    if (!name) {
-      ShowControlText(kInName, InputFolder());
-      ShowControlText(kOutName, OutputFolder());
-      return;
-    }
+  std::optional<std::string> name = NextFileOrEnd(true);
+  while (name) {
     ShowControlText(kInName, *name);
-
     ConversionRequest request;
     request.input = *name;
     request.outputDir = OutputFolder();
     request.precisionBits = cpref.kuvprec.load(std::memory_order_relaxed);
     request.cancel = &gCancelComp;
+    request.takeCancel = true;
     request.coder = CoderFromFlags();
     request.trace = TraceCoding;
     // A monitored conversion is paced by the device: a helper would only
@@ -142,11 +126,16 @@ void kuvconvert() {
     WorkerObserver observer;
     const ConversionResult result = ConvertFile(request, &observer);
     gConvertingNow.store(0, std::memory_order_relaxed);
-    if (!IsSet(gPlayingNow)) DeQSound();
+    DeQSound(WaveOutUser::kMonitor);
 
-    failed = result.err != kNoErr && !observer.Skipped();
-    if (failed && !IsSet(gQuit)) ReportFailure(*name, result);
+    if (result.err && !observer.Skipped() && !IsSet(gQuit)) ReportFailure(*name, result);
+    // A failed or skipped file leaves the queue even with Loop on: it would
+    // fail again for ever, one report each time.
+    name = FinishHead(true, IsSet(gLoop) && !result.aborted && !result.err);
+    if (const auto window = GetWindowServices()) window->InvalidatePanel();
   }
+  ShowControlText(kInName, InputFolder());
+  ShowControlText(kOutName, OutputFolder());
 }
 
 }  // namespace vz

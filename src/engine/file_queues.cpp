@@ -5,12 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/output_names.h"
 #include "engine/workers.h"
 #include "platform/audio_output.h"
+#include "platform/detached_thread.h"
+#include "platform/report.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
 
@@ -69,6 +70,14 @@ bool Unlink(Queue* q, FileList* ptr) {
   return wasHead;
 }
 
+// Unlinks every entry of `q` into `taken`.
+void TakeAll(Queue* q, std::vector<FileList*>* taken) {
+  while (q->head) {
+    taken->push_back(q->head);
+    Unlink(q, q->head);
+  }
+}
+
 bool Holds(const Queue& q, const FileList* ptr) {
   for (const FileList* e = q.head; e; e = e->Next) {
     if (e == ptr) return true;
@@ -76,15 +85,60 @@ bool Holds(const Queue& q, const FileList* ptr) {
   return false;
 }
 
-void StartWorker(void (*body)()) {
-  std::thread([body] {
-    body();
+// The name of the head, or nothing when the queue is empty: its worker then
+// ends, and the next request starts a new one. Called under the lock.
+std::optional<std::string> HeadOrEnd(Queue* q) {
+  if (!q->head) {
+    q->served = false;
+    return std::nullopt;
+  }
+  return q->head->lpFileName;
+}
+
+// Who ends a file before its end: Stop (or a play request that replaces
+// it) for the play queue, Abort Conversion for the convert queue.
+std::atomic<int>& StopFlagOf(bool convert) {
+  return convert ? gCancelComp : gCancel;
+}
+
+void WorkerEnded() {
+  Queues& s = State();
+  std::lock_guard lock(s.mutex);
+  --s.liveThreads;
+  s.workerEnded.notify_all();
+}
+
+// Starts the worker of the queue that EnQFile has just marked as served.
+// When the system will not start a thread, the files the worker was to
+// serve leave the queue, each reported with the system's reason, and the
+// next request tries again.
+void StartWorker(bool convert) {
+  const std::error_code err = StartDetachedThread([convert] {
+    convert ? kuvconvert() : kuvplay();
     ReleaseAudioThreadState();
-    Queues& s = State();
+    WorkerEnded();
+  });
+  if (!err) return;
+  Queues& s = State();
+  std::vector<FileList*> refused;
+  {
     std::lock_guard lock(s.mutex);
-    --s.liveThreads;
-    s.workerEnded.notify_all();
-  }).detach();
+    Queue& q = convert ? s.convert : s.play;
+    TakeAll(&q, &refused);
+    q.served = false;
+  }
+  WorkerEnded();
+  if (convert) {
+    SetInFiles();
+  } else {
+    SetInPlays();
+  }
+  for (FileList* e : refused) {
+    ShowReport("vezazi",
+               std::string(convert ? "Cannot start converting " : "Cannot start playing ") +
+                   e->lpFileName + ": " + err.message());
+    delete e;
+  }
 }
 
 }  // namespace
@@ -117,6 +171,9 @@ void EnQFile(const std::string& FileName, int px, int py, int convert) {
     if (!q.served) {
       q.served = start = true;
       ++s.liveThreads;
+      // Nothing was playing (converting): a Stop (Abort) pressed meanwhile
+      // was for nothing, and must not end this file.
+      StopFlagOf(convert).store(0);
     }
   }
   for (FileList* e : replaced) delete e;
@@ -125,7 +182,7 @@ void EnQFile(const std::string& FileName, int px, int py, int convert) {
   } else {
     SetInPlays();
   }
-  if (start) StartWorker(convert ? kuvconvert : kuvplay);
+  if (start) StartWorker(convert);
 }
 
 void DeQFile(FileList* ptr) {
@@ -147,11 +204,6 @@ void DeQFile(FileList* ptr) {
   if (playHead) SetInPlays();
 }
 
-void ClearFileList() {
-  while (FileList* head = FirstFile()) DeQFile(head);
-  while (FileList* head = FirstPlay()) DeQFile(head);
-}
-
 void SetInPlays() {
   int n;
   {
@@ -166,11 +218,6 @@ void SetInFiles() {
   ShowControlText(kConvertButton, n != 0 ? "Conv [" + std::to_string(n) + "]" : "Convert");
 }
 
-FileList* FirstFile() {
-  std::lock_guard lock(State().mutex);
-  return State().convert.head;
-}
-
 FileList* FirstPlay() {
   std::lock_guard lock(State().mutex);
   return State().play.head;
@@ -179,12 +226,34 @@ FileList* FirstPlay() {
 std::optional<std::string> NextFileOrEnd(bool convert) {
   Queues& s = State();
   std::lock_guard lock(s.mutex);
-  Queue& q = convert ? s.convert : s.play;
-  if (!q.head) {
-    q.served = false;
-    return std::nullopt;
+  return HeadOrEnd(convert ? &s.convert : &s.play);
+}
+
+std::optional<std::string> FinishHead(bool convert, bool again) {
+  Queues& s = State();
+  std::vector<FileList*> removed;
+  std::optional<std::string> next;
+  bool convertShrank = false, playShrank = false;
+  {
+    std::lock_guard lock(s.mutex);
+    Queue& q = convert ? s.convert : s.play;
+    const bool stopped = StopFlagOf(convert).exchange(0) != 0;
+    if (IsSet(gQuit)) {
+      convertShrank = s.convert.head != nullptr;
+      playShrank = s.play.head != nullptr;
+      TakeAll(&s.convert, &removed);
+      TakeAll(&s.play, &removed);
+    } else if (q.head && (!again || stopped)) {
+      (convert ? convertShrank : playShrank) = true;
+      removed.push_back(q.head);
+      Unlink(&q, q.head);
+    }
+    next = HeadOrEnd(&q);
   }
-  return q.head->lpFileName;
+  for (FileList* e : removed) delete e;
+  if (convertShrank) SetInFiles();
+  if (playShrank) SetInPlays();
+  return next;
 }
 
 int InFiles() {

@@ -90,8 +90,8 @@ OSErr Failed(int errnum, OSErr code) {
 OSErr ReplaceWith(const AsideOutput& aside, const std::string& finalPath) {
   std::string from = aside.hiddenPath;
   if (from.empty() && WithHiddenName(DirectoryPart(finalPath), &from, [&](const std::string& p) {
-        return LinkTo(aside, p) ? 0 : -1;
-      }) < 0) {
+                        return LinkTo(aside, p) ? 0 : -1;
+                      }) < 0) {
     return Failed(errno, kOperationFailed);
   }
   if (std::rename(from.c_str(), finalPath.c_str()) == 0) return kNoErr;

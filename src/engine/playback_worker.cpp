@@ -17,9 +17,17 @@
 namespace vz {
 namespace {
 
+struct Played {
+  OSErr err = kNoErr;
+  bool stopped = false;  // by Stop, or by a play request that replaced it
+  std::string cause;     // why err, in words
+};
+
 // Plays the opened stream block by block until it ends, fails or is
-// stopped. Notes where the first damaged block starts.
-OSErr PlayBlocks(SoundInfo* sp, double* firstDamageSeconds) {
+// stopped. A Stop is taken where the file ends for it; one that comes after
+// the last block is left for FinishHead, which ends a Loop with it. Notes
+// where the first damaged block starts.
+Played PlayBlocks(SoundInfo* sp, double* firstDamageSeconds) {
   while (sp->FramesRemaining != 0) {
     const std::int32_t start = sp->FramesDone;
     const std::int32_t damagedBefore = sp->DamagedBlocks;
@@ -28,72 +36,59 @@ OSErr PlayBlocks(SoundInfo* sp, double* firstDamageSeconds) {
       *firstDamageSeconds = start / sp->FramesPerSecond;
     }
     if (!err && sp->FramesInBuffer > 0) err = QPSound(*sp);
-    if (err) return err;
+    if (err) return {err};
     UpdatePlay(*sp);
-    if (IsSet(gCancel)) return kNoErr;
+    if (gCancel.exchange(0) != 0) return {kNoErr, true};
   }
-  // Ended by itself: the last blocks are heard before the device closes.
-  if (!IsSet(gCancel)) DrainWaveOut();
-  return kNoErr;
+  // Ended by itself: the last blocks are heard before the device closes,
+  // unless Stop comes first.
+  DrainWaveOut();
+  return {};
 }
 
-// Plays one file; on failure *cause says why in words.
-OSErr PlayFile(const std::string& name, std::string* cause) {
+Played PlayFile(const std::string& name) {
   SoundInfo sp;
   sp.FilePath = name;
   ParseFilePath(&sp);
   double firstDamageSeconds = -1;
-  OSErr err = ReadHeader(&sp);
-  if (!err) {
+  Played played{ReadHeader(&sp)};
+  if (!played.err) {
     GetSInfoStr(&sp);
     ShowPlaying(sp);
+    // From here a monitoring conversion stays silent; the first block
+    // takes the device over from it.
     gPlayingNow.store(1, std::memory_order_relaxed);
-    // Silences a monitoring conversion at once and frees the device.
-    if (IsSet(gConvertingNow)) DeQSound();
     DrawFileInfo();
-    err = PlayBlocks(&sp, &firstDamageSeconds);
+    played = PlayBlocks(&sp, &firstDamageSeconds);
   }
-  if (err) *cause = FailureCause(err);
-  DeQSound();
+  if (played.err) played.cause = FailureCause(played.err);
+  DeQSound(WaveOutUser::kPlayback);
   gPlayingNow.store(0, std::memory_order_relaxed);
   // Damaged blocks were played muted; the file still counts as failed.
-  if (!err && sp.DamagedBlocks > 0) {
-    err = kBadCompressedRecord;
-    *cause = DamageText(sp.DamagedBlocks, firstDamageSeconds) + ", played as silence";
-  } else if (!err && sp.Incomplete) {
-    err = kIncompleteFile;
-    *cause = "incomplete (still being written, or cut short): the " +
-             std::to_string(sp.FramesDone) + " frames of its whole blocks were played";
+  if (!played.err && sp.DamagedBlocks > 0) {
+    played.err = kBadCompressedRecord;
+    played.cause = DamageText(sp.DamagedBlocks, firstDamageSeconds) + ", played as silence";
+  } else if (!played.err && sp.Incomplete) {
+    played.err = kIncompleteFile;
+    played.cause = "incomplete (still being written, or cut short): the " +
+                   std::to_string(sp.FramesDone) + " frames of its whole blocks were played";
   }
-  return err;
+  return played;
 }
 
 }  // namespace
 
 void kuvplay() {
-  bool first = true;
-  bool failed = false;
-  for (;;) {
-    if (!first) {
-      // A failed file leaves the queue even with Loop on.
-      if (!IsSet(gLoop) || IsSet(gCancel) || failed) DeQFile(FirstPlay());
-      if (const auto window = GetWindowServices()) window->InvalidatePanel();
-    }
-    first = false;
-    if (IsSet(gQuit)) ClearFileList();
-    const std::optional<std::string> name = NextFileOrEnd(false);
-    if (!name) {
-      ShowControlText(kPlayName, PlayFolder());
-      gCancel.store(0, std::memory_order_relaxed);
-      return;
-    }
-    gCancel.store(0, std::memory_order_relaxed);
+  std::optional<std::string> name = NextFileOrEnd(false);
+  while (name) {
     ShowControlText(kPlayName, *name);
-    std::string cause;
-    const OSErr err = PlayFile(*name, &cause);
-    failed = err != kNoErr;
-    if (failed) error(err, *name, cause);
+    const Played played = PlayFile(*name);
+    if (played.err) error(played.err, *name, played.cause);
+    // A failed file leaves the queue even with Loop on.
+    name = FinishHead(false, IsSet(gLoop) && !played.stopped && !played.err);
+    if (const auto window = GetWindowServices()) window->InvalidatePanel();
   }
+  ShowControlText(kPlayName, PlayFolder());
 }
 
 }  // namespace vz

@@ -18,14 +18,12 @@ namespace {
 
 constexpr int kRingBuffers = 3;
 
-enum class Owner { kNone, kMonitor, kPlayback };
-
 struct Ring {
   // Serialises opening, writing and closing, so the ring is never torn
   // down under a write. Never held while waiting for the device.
   std::mutex mutex;
-  std::shared_ptr<AudioOutput> device;  // null while closed
-  Owner owner = Owner::kNone;
+  std::shared_ptr<AudioOutput> device;        // null while closed
+  WaveOutUser owner = WaveOutUser::kMonitor;  // who opened it, while open
   std::array<std::vector<std::uint8_t>, kRingBuffers> buffers;
   int who = 0;  // the buffer to fill next
   int bitsPerSample = 0;
@@ -78,6 +76,10 @@ void NoticeFromDevice(std::uint32_t generation) {
   }
 }
 
+bool OwnedBy(const Ring& r, WaveOutUser who) {
+  return r.device && r.owner == who;
+}
+
 void CloseLocked(Ring& r) {
   if (r.device) {
     r.device->Close();
@@ -85,11 +87,10 @@ void CloseLocked(Ring& r) {
   }
   SetGeneration(0);
   for (auto& b : r.buffers) std::vector<std::uint8_t>().swap(b);
-  r.owner = Owner::kNone;
 }
 
-// Sets up the ring for `format` with buffers of `bufferBytes`.
-OSErr OpenLocked(Ring& r, Owner owner, const AudioFormat& format, std::int32_t bufferBytes) {
+// Sets up the ring for `owner` in `format` with buffers of `bufferBytes`.
+OSErr OpenLocked(Ring& r, WaveOutUser owner, const AudioFormat& format, std::int32_t bufferBytes) {
   try {
     for (auto& b : r.buffers) b.assign(std::size_t(bufferBytes), 0);
   } catch (const std::bad_alloc&) {
@@ -157,23 +158,23 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
   {
     std::lock_guard lock(r.mutex);
     // A playback that started since the caller looked owns the device now.
-    if (IsSet(gPlayingNow) || r.owner == Owner::kPlayback) return kNoErr;
+    if (IsSet(gPlayingNow) || OwnedBy(r, WaveOutUser::kPlayback)) return kNoErr;
     if (!r.device) {
-      const OSErr err = OpenLocked(r, Owner::kMonitor, FormatOf(out), in.BufferSize);
+      const OSErr err = OpenLocked(r, WaveOutUser::kMonitor, FormatOf(out), in.BufferSize);
       if (err) return err;
     }
     opened = gOpenGeneration.load();
   }
   // A playback may take the device over meanwhile: then the buffers out
-  // are its own, and this block is dropped.
-  WaitUntil([&] {
-    return BufferFree() || IsSet(gCancel) || IsSet(gQuit) || gOpenGeneration.load() != opened;
-  });
+  // are its own, and this block is dropped. Stop is the playback's: it
+  // does not concern the monitor.
+  WaitUntil([&] { return BufferFree() || IsSet(gQuit) || gOpenGeneration.load() != opened; });
   std::lock_guard lock(r.mutex);
-  if (r.owner != Owner::kMonitor || IsSet(gPlayingNow) || gOpenGeneration.load() != opened) {
+  if (!OwnedBy(r, WaveOutUser::kMonitor) || IsSet(gPlayingNow) ||
+      gOpenGeneration.load() != opened) {
     return kNoErr;
   }
-  // Cancelled with every buffer still out: the one in turn may be playing.
+  // Quitting with every buffer still out: the one in turn may be playing.
   if (!BufferFree()) return kNoErr;
   WriteLocked(r, in, out.Coder.loss);
   return kNoErr;
@@ -181,18 +182,30 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
 
 OSErr QPSound(const SoundInfo& s) {
   Ring& r = TheRing();
+  std::uint32_t opened;
+  bool tookOver = false;
   {
     std::lock_guard lock(r.mutex);
-    if (r.owner == Owner::kMonitor) CloseLocked(r);
+    // A playback has priority: the monitor's buffers still out are not heard.
+    if (OwnedBy(r, WaveOutUser::kMonitor)) {
+      CloseLocked(r);
+      tookOver = true;
+    }
     if (!r.device) {
-      const OSErr err = OpenLocked(r, Owner::kPlayback, FormatOf(s), s.BufferSize);
+      const OSErr err = OpenLocked(r, WaveOutUser::kPlayback, FormatOf(s), s.BufferSize);
       if (err) return err;
     }
+    opened = gOpenGeneration.load();
   }
+  if (tookOver) Wake();  // a monitor waiting for a buffer drops its block
   // Stop does not wait for a device that has stopped handing buffers back.
-  WaitUntil([] { return BufferFree() || IsSet(gCancel) || IsSet(gQuit); });
+  WaitUntil([&] {
+    return BufferFree() || IsSet(gCancel) || IsSet(gQuit) || gOpenGeneration.load() != opened;
+  });
   std::lock_guard lock(r.mutex);
-  if (r.owner != Owner::kPlayback || !BufferFree()) return kNoErr;
+  if (!OwnedBy(r, WaveOutUser::kPlayback) || gOpenGeneration.load() != opened || !BufferFree()) {
+    return kNoErr;
+  }
   const int loss = r.bitsPerSample - cpref.kuvprec.load(std::memory_order_relaxed);
   WriteLocked(r, s, loss);
   return kNoErr;
@@ -202,10 +215,30 @@ void DrainWaveOut() {
   WaitUntil([] { return SoundsInBuffer.load() == 0 || IsSet(gCancel) || IsSet(gQuit); });
 }
 
-void DeQSound() {
-  if (!IsSet(gPlayingNow) && !IsSet(gQuit)) {
-    WaitUntil([] { return SoundsInBuffer.load() == 0 || IsSet(gPlayingNow) || IsSet(gQuit); });
+void DeQSound(WaveOutUser who) {
+  Ring& r = TheRing();
+  std::uint32_t opened;
+  {
+    std::lock_guard lock(r.mutex);
+    if (!OwnedBy(r, who)) return;
+    opened = gOpenGeneration.load();
   }
+  // Cut short when a playback takes the device over: what it opens then is
+  // not this caller's to close.
+  if (who == WaveOutUser::kMonitor) {
+    WaitUntil([&] {
+      return SoundsInBuffer.load() == 0 || IsSet(gQuit) || gOpenGeneration.load() != opened;
+    });
+  }
+  {
+    std::lock_guard lock(r.mutex);
+    if (!OwnedBy(r, who) || gOpenGeneration.load() != opened) return;
+    CloseLocked(r);
+  }
+  Wake();
+}
+
+void CloseWaveOut() {
   Ring& r = TheRing();
   {
     std::lock_guard lock(r.mutex);

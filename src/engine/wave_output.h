@@ -6,6 +6,11 @@
 // hears the bits the coder keeps (monitor) or the Q slider asks for
 // (playback).
 //
+// The device belongs to the one who opened it. A playback takes it over
+// from the monitor; otherwise each side writes to and closes only its own
+// opening, so a monitor that ends never silences a playback that has just
+// started.
+//
 // SoundsInBuffer counts buffers with the device; the device's done notices
 // reach WaveOutDone on the UI thread, which counts them back. A worker that
 // wants a free buffer waits for that count to fall.
@@ -18,10 +23,13 @@
 
 namespace vz {
 
+enum class WaveOutUser { kMonitor, kPlayback };
+
 // Monitor: plays the block in `in`'s buffer as the conversion's output `out`
 // will hold it (its channels, rate and 8 or 16 bits), with the bits its
-// coder drops (out.Coder.loss) dropped. Does not wait for a free buffer while gCancel is set; a
-// block that finds no free buffer then is dropped.
+// coder drops (out.Coder.loss) dropped. Silent while a file plays. Waits
+// for a free buffer, except when the program quits (gQuit): a block that
+// finds no free buffer then is dropped.
 OSErr QSound(const SoundInfo& in, const SoundInfo& out);
 
 // Playback: plays the block in `s`'s buffer, dropping the bits the Q slider
@@ -29,10 +37,14 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out);
 // a block that finds no free buffer once gCancel (Stop) is set.
 OSErr QPSound(const SoundInfo& s);
 
-// Unless a file plays (gPlayingNow) or the program quits (gQuit), waits
-// until every buffer written has been played; then stops and closes the
-// device and frees the ring. Nothing open: only the count is cleared.
-void DeQSound();
+// Stops and closes the device and frees the ring, if `who` opened it; the
+// other side's device is left alone. The monitor's buffers are played out
+// first, unless a playback takes the device over meanwhile or the program
+// quits (gQuit); a playback's are cut off at once.
+void DeQSound(WaveOutUser who);
+
+// The program's end: stops and closes whatever is open, at once.
+void CloseWaveOut();
 
 // Waits until every buffer written has been played, or until gCancel or
 // gQuit is set: a file that ends by itself is heard to its end.

@@ -244,9 +244,8 @@ long kuvWndProc(WindowHost& hWnd, unsigned message, WParam wParam, LParam lParam
       return 1;
     case WM_DESTROY:
       gQuit.store(1, std::memory_order_relaxed);
-      // With gQuit set, the ring resets and closes the device at once: the
-      // UI thread never waits for buffers to drain.
-      DeQSound();
+      // The UI thread never waits for buffers to drain.
+      CloseWaveOut();
       hWnd.PostQuit(0);
       return 0;
     default:

@@ -402,5 +402,41 @@ TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
   }
 }
 
+// Ctrl-C ends the file converting after its block; the files after it do
+// not start, even those that several jobs would have started.
+TEST(KuvToolTest, ConvertStartsNoNewFileAfterCtrlC) {
+  test::TempDir dir;
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) dir.Write(name, Song());
+  const ToolRun run = test::KuvWithFault(dir, "interrupt", "convert -j 1 a.wav b.wav c.wav");
+  EXPECT_EQ(run.status, 130);
+  EXPECT_NE(run.err.find("a.wav"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("b.wav"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("c.wav"), std::string::npos) << run.err;
+  for (const char* name : {"a.kuv", "b.kuv", "c.kuv"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir.Path(name))) << name;
+  }
+}
+
+// Each block is decoded again as it is written, so a coder fault is found
+// and said; --no-verify skips that decode and trusts the coder.
+TEST(KuvToolTest, NoVerifyWritesWithoutTheVerifyingDecode) {
+  const struct {
+    const char* options;
+    int status;
+    bool damageSaid;
+  } cases[] = {{"", 1, true}, {"--no-verify ", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    test::TempDir dir;
+    dir.Write("a.wav", Song());
+    const ToolRun run =
+        test::KuvWithFault(dir, "coder", std::string("convert ") + c.options + "a.wav");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find("damaged") != std::string::npos, c.damageSaid) << run.err;
+    // Either way the file holds the coder's output, which reading finds wrong.
+    EXPECT_EQ(Kuv(dir, "test a.kuv").status, 1);
+  }
+}
+
 }  // namespace
 }  // namespace vz

@@ -198,6 +198,31 @@ TEST(ConversionTest, AnAbortedOutputHasAHeaderForTheFramesWritten) {
   EXPECT_TRUE(r.samples == Bytes(test::Tones16(2 * 4412, 2)));
 }
 
+// What an aborted conversion wrote never takes the place of the file the
+// user asked to replace, whether the output went to a numbered name (the
+// window) or aside (the tool).
+TEST(ConversionTest, AnAbortedReplacementKeepsTheOldFileByteForByte) {
+  for (const bool writeAside : {false, true}) {
+    SCOPED_TRACE(writeAside ? "written aside" : "numbered name");
+    test::TempDir dir;
+    const std::string song =
+        dir.Write("song.wav", test::SimpleWav(2, 44100, 16, test::Tones16(20000, 2)));
+    const std::string old = dir.Write("song.kuv", Bytes(300, 'o'));
+    std::atomic<int> cancel{0};
+    AbortAfterTwoBlocks observer(&cancel);
+    ConversionRequest request;
+    request.input = song;
+    request.output = old;
+    request.replaceExisting = true;
+    request.writeAside = writeAside;
+    request.cancel = &cancel;
+    const auto result = ConvertFile(request, &observer);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(result.replaced);
+    EXPECT_EQ(test::ReadFileBytes(old), Bytes(300, 'o'));
+  }
+}
+
 TEST(ConversionTest, CodingChannelsOnTwoThreadsGivesTheSameBytes) {
   for (const int channels : {1, 2, 3, 6}) {
     test::TempDir dir;
@@ -431,15 +456,10 @@ TEST(ConversionTest, AnOutputWrittenAsideIsRemovedWhenTheConversionFails) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("")), fs::directory_iterator()), 1);
 }
 
-// A coder that gets one bit of every channel's first byte wrong.
-void FaultyCoder(std::uint8_t* coded, std::int32_t bytes) {
-  if (bytes > 0) coded[0] ^= 0x10;
-}
-
 TEST(ConversionTest, ACodedRecordThatDoesNotVerifyFailsTheFileButKeepsIt) {
   test::TempDir dir;
   const std::string in = dir.Write("in.wav", test::SimpleWav(1, 8000, 16, test::Tones16(2000, 1)));
-  gCodedRecordHook.store(FaultyCoder);
+  gCodedRecordHook.store(test::FaultyCoder);
   const auto result = test::Convert(in, dir.Path("out.kuv"));
   gCodedRecordHook.store(nullptr);
   EXPECT_EQ(result.err, kBadCompressedRecord);
@@ -487,13 +507,14 @@ TEST(ConversionTest, CoderTraceIsDrawnUnderThePanelWhileNothingPlays) {
     request.trace = TraceCoding;
     return ConvertFile(request, nullptr).err;
   };
-  ASSERT_EQ(convert("a.kuv"), 0);
+  // Nothing returns before the window and the flag are put back.
+  EXPECT_EQ(convert("a.kuv"), 0);
   gPlayingNow = 1;
-  ASSERT_EQ(convert("b.kuv"), 0);
+  EXPECT_EQ(convert("b.kuv"), 0);
   gPlayingNow = 0;
   const std::vector<std::string> written = window->Drawn();
   window->ClearDrawn();
-  ASSERT_EQ(test::ReadStream(dir.Path("a.kuv"), TraceCoding).headerErr, 0);
+  EXPECT_EQ(test::ReadStream(dir.Path("a.kuv"), TraceCoding).headerErr, 0);
   InstallWindowServices(nullptr);
   // Two blocks of two channels, drawn during the first conversion only, and
   // the same pairs again when the file is read.

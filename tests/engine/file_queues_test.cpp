@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/detached_thread.h"
 #include "platform/run_flags.h"
 #include "support/engine_fixture.h"
 
@@ -129,6 +130,41 @@ TEST_F(FileQueuesTest, AFileDeepInFoldersPlaysAndConvertsWhateverItsPathsLength)
   EXPECT_EQ(device->Played(), samples);
   EXPECT_EQ(PlayFolder(), deep.string() + "/");
   EXPECT_TRUE(std::filesystem::exists(deep / "out" / "song.kuv"));
+}
+
+TEST_F(FileQueuesTest, AWorkerThatCannotStartIsReportedAndTheNextRequestStartsOne) {
+  PlayInstantly();
+  window->DeliverNoticesAtOnce();
+  SetOutputFolder(dir.Path("out/").string());
+  const std::string song = test::WriteSong(dir, "song.wav");
+  struct Case {
+    int convert;
+    const char* refusal;
+    ControlId button;
+    const char* caption;
+  };
+  std::vector<std::string> reports;
+  for (const Case& c : {Case{0, "Cannot start playing ", kPlayButton, "Play"},
+                        Case{1, "Cannot start converting ", kConvertButton, "Convert"}}) {
+    SCOPED_TRACE(c.refusal);
+    // As a system out of threads refuses one.
+    InstallThreadStarter([](std::function<void()>) {
+      return std::make_error_code(std::errc::resource_unavailable_try_again);
+    });
+    EnQFile(song, 0, 0, c.convert);
+    InstallThreadStarter({});
+    reports.push_back(c.refusal + song + ": Resource temporarily unavailable");
+    EXPECT_EQ(Reports(), reports);
+    EXPECT_EQ(InPlays() + InFiles(), 0);
+    EXPECT_EQ(window->Text(c.button), c.caption);
+    EXPECT_TRUE(WaitForWorkersToEnd(0));
+    // The queue is free again: the next request starts its worker.
+    EnQFile(song, 0, 0, c.convert);
+    ASSERT_TRUE(WorkersEnd());
+    EXPECT_EQ(Reports(), reports);
+  }
+  EXPECT_EQ(device->Played().size(), 8000u);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("out/song.kuv")));
 }
 
 TEST_F(FileQueuesTest, DeQFileOfNullOrOfAnEntryNoLongerQueuedDoesNothing) {

@@ -51,7 +51,7 @@ TEST_F(WaveOutputTest, PlaybackKeepsTheBitsTheQSettingAsksForReadEveryBlock) {
     device->Release(1);
     window->DeliverNotices();
   }
-  DeQSound();
+  DeQSound(WaveOutUser::kPlayback);
   const auto writes = device->Writes();
   ASSERT_EQ(writes.size(), std::size(cases));
   for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -74,7 +74,7 @@ TEST_F(WaveOutputTest, EightBitSamplesGoOutUnsignedAndQBelowEightMasksThem) {
     device->Release(1);
     window->DeliverNotices();
   }
-  DeQSound();
+  DeQSound(WaveOutUser::kPlayback);
   const auto writes = device->Writes();
   ASSERT_EQ(writes.size(), 3u);
   const Bytes unsignedSamples = {0x80, 0xFF, 0x00, 0x7F, 0x93};
@@ -98,7 +98,7 @@ TEST_F(WaveOutputTest, AFourthBlockWaitsUntilTheDeviceHandsABufferBack) {
   EXPECT_EQ(fourth.get(), kNoErr);
   EXPECT_EQ(device->Writes().size(), 4u);
   EXPECT_EQ(SoundsInBuffer.load(), 3);
-  DeQSound();
+  DeQSound(WaveOutUser::kPlayback);
   EXPECT_EQ(SoundsInBuffer.load(), 0);
   EXPECT_FALSE(device->IsOpen());
 }
@@ -108,7 +108,7 @@ TEST_F(WaveOutputTest, NoticesOfAClosedDeviceDoNotLowerTheCountOfTheNextOne) {
   gPlayingNow = 1;
   ASSERT_EQ(QPSound(s), kNoErr);
   ASSERT_EQ(QPSound(s), kNoErr);
-  DeQSound();  // the reset hands both back; their notices are still posted
+  DeQSound(WaveOutUser::kPlayback);  // the reset hands both back; their notices are still posted
   ASSERT_EQ(QPSound(s), kNoErr);
   EXPECT_EQ(SoundsInBuffer.load(), 1);
   EXPECT_EQ(window->PendingNotices(), 2u);
@@ -121,7 +121,7 @@ TEST_F(WaveOutputTest, NoticesOfAClosedDeviceDoNotLowerTheCountOfTheNextOne) {
   const auto generation = device->Openings().back().generation;
   WaveOutDone(generation);
   EXPECT_EQ(SoundsInBuffer.load(), 0);
-  DeQSound();
+  DeQSound(WaveOutUser::kPlayback);
 }
 
 TEST_F(WaveOutputTest, MonitorPlaysAsTheOutputWillHoldItWithTheCodersBitsDropped) {
@@ -131,30 +131,46 @@ TEST_F(WaveOutputTest, MonitorPlaysAsTheOutputWillHoldItWithTheCodersBitsDropped
   out.Coder.loss = 6;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().at(0), (Bytes{0xC0, 0x7F, 0x40, 0x00}));
-  // A playback that starts takes the device: the monitor is silent.
+  // While a file plays the monitor is silent.
   gPlayingNow = 1;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().size(), 1u);
-  DeQSound();
-  EXPECT_FALSE(device->IsOpen());
   gPlayingNow = 0;
   ASSERT_EQ(QSound(in, out), kNoErr);
   EXPECT_EQ(device->Writes().size(), 2u);
-  device->Release(1);
+  device->Release(2);
   window->DeliverNotices();
-  DeQSound();  // drains: nothing is out any more
+  DeQSound(WaveOutUser::kMonitor);  // drains: nothing is out any more
   EXPECT_FALSE(device->IsOpen());
 }
 
-TEST_F(WaveOutputTest, ACancelledMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
+TEST_F(WaveOutputTest, APlaybackTakesTheDeviceOverAndOnlyItsOwnerClosesIt) {
+  const SoundInfo mono = Block(1, 16, Bytes(32, 7));
+  const SoundInfo stereo = Block(2, 16, Bytes(64, 9));
+  ASSERT_EQ(QSound(mono, mono), kNoErr);
+  gPlayingNow = 1;
+  ASSERT_EQ(QPSound(stereo), kNoErr);  // the monitor's buffer is not heard
+  ASSERT_EQ(device->Openings().size(), 2u);
+  EXPECT_EQ(device->Resets(), 1);
+  DeQSound(WaveOutUser::kMonitor);  // the monitor's end: not its device any more
+  EXPECT_TRUE(device->IsOpen());
+  ASSERT_EQ(QPSound(stereo), kNoErr);
+  EXPECT_EQ(device->PlayedTo(device->Openings()[1].generation),
+            test::Cat({Bytes(64, 9), Bytes(64, 9)}));
+  DeQSound(WaveOutUser::kPlayback);
+  EXPECT_FALSE(device->IsOpen());
+  EXPECT_EQ(device->Openings().size(), 2u);
+}
+
+TEST_F(WaveOutputTest, AQuittingMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
   const SoundInfo in = Block(1, 16, Bytes(32, 7));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(QSound(in, in), kNoErr);
-  gCancel = 1;
+  gQuit = 1;
   ASSERT_EQ(QSound(in, in), kNoErr);  // returns at once
   EXPECT_EQ(device->Writes().size(), 3u);
   EXPECT_EQ(SoundsInBuffer.load(), 3);
-  gQuit = 1;
-  DeQSound();
+  DeQSound(WaveOutUser::kMonitor);  // nor waits for the device
+  EXPECT_FALSE(device->IsOpen());
 }
 
 TEST_F(WaveOutputTest, DeviceFailuresComeBackAsTheirCodes) {
@@ -167,7 +183,7 @@ TEST_F(WaveOutputTest, DeviceFailuresComeBackAsTheirCodes) {
   device->FailNextOpen(kBadSystemParameter);
   EXPECT_EQ(QPSound(s), kBadSystemParameter);
   EXPECT_STREQ(ErrorMessage(kBadSystemParameter), "Bad System parameter");
-  DeQSound();  // nothing open: only the count is cleared
+  DeQSound(WaveOutUser::kPlayback);  // nothing open: only the count is cleared
   EXPECT_EQ(SoundsInBuffer.load(), 0);
 }
 
@@ -178,7 +194,7 @@ TEST_F(WaveOutputTest, VolumeReachesOnlyAnOpenDevice) {
   ASSERT_EQ(QPSound(Block(1, 16, Bytes(32, 7))), kNoErr);
   SetWaveOutVolume(0x7F7F7F7F);
   EXPECT_EQ(device->Volume(), 0x7F7F7F7Fu);
-  DeQSound();
+  DeQSound(WaveOutUser::kPlayback);
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
+#include "codec/kuv_blocks.h"
 #include "engine/file_queues.h"
 #include "engine/wave_output.h"
 #include "platform/run_flags.h"
@@ -229,6 +233,38 @@ TEST_F(WorkersTest, APlaybackSilencesTheMonitorAtOnceAndTheMonitorResumesAfterIt
   EXPECT_EQ(test::ReadStream(dir.Path("out/long.kuv")).info.FramesInSound, 80000);
 }
 
+// The conversion's end waits for the monitor's last buffers to be played;
+// a playback that starts meanwhile opens the device for itself, and the
+// monitor's end must not close it under the playback.
+TEST_F(WorkersTest, APlaybackQueuedWhileTheMonitorDrainsIsHeardWholeWithOneOpening) {
+  gPlay = 1;
+  window->DeliverNoticesAtOnce();
+  const std::string song = test::WriteSong(dir, "song.wav", 4000, 1);
+  Bytes samples;
+  const std::string stereo = test::WriteSong(dir, "stereo.wav", 4000, 2, &samples);
+  EnQFile(song, 0, 0, 1);
+  // Three of the five blocks fill the ring; each one handed back lets one
+  // more out.
+  ASSERT_TRUE(device->WaitForWrites(3));
+  device->Release(1);
+  ASSERT_TRUE(device->WaitForWrites(4));
+  device->Release(1);
+  ASSERT_TRUE(device->WaitForWrites(5));
+  // The conversion is done with its blocks and waits for the monitor's
+  // three buffers, which are still out when the playback opens.
+  ASSERT_TRUE(Eventually([] { return gConvertingNow.load() == 0; }));
+  EnQFile(stereo, 0, 0, 0);
+  ASSERT_TRUE(device->WaitForOpens(2));
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  const auto openings = device->Openings();
+  ASSERT_EQ(openings.size(), 2u);
+  EXPECT_EQ(openings[0].format.channels, 1);  // the monitor
+  EXPECT_EQ(openings[1].format.channels, 2);  // the playback, once
+  EXPECT_TRUE(device->PlayedTo(openings[1].generation) == samples);
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(WorkersTest, StopEndsTheFilePlayingAndTheNextOneStartsAtOnce) {
   gRButDown = 1;
   Bytes bSamples;
@@ -262,6 +298,126 @@ TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// Stop (Abort) may come at any point of a looping file's cycle: while a
+// block plays (converts), as the file ends and Loop keeps it, or as it
+// starts again. Every one ends the loop.
+TEST_F(WorkersTest, StopOrAbortDuringLoopIsNeverLost) {
+  FreeRunning();
+  gLoop = 1;
+  const std::string song = test::WriteSong(dir, "a.wav", 800);  // one block
+  std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> microseconds(0, 1000);
+  for (int convert : {0, 1}) {
+    std::atomic<int>& stop = convert ? gCancelComp : gCancel;
+    for (int i = 0; i < 200; ++i) {
+      EnQFile(song, 0, 0, convert);
+      std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+      stop = 1;
+      ASSERT_TRUE(WorkersEnd()) << (convert ? "Abort" : "Stop") << " of try " << i << " was lost";
+      EXPECT_EQ(InPlays() + InFiles(), 0);
+      fs::remove_all(dir.Path("out"));
+    }
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Stop is for what plays. Pressed while nothing does, it is forgotten: the
+// monitor of the next conversion waits for the device as always, and the
+// next file plays to its end.
+TEST_F(WorkersTest, AStopWithNothingPlayingIsForgotten) {
+  window->DeliverNoticesAtOnce();
+  gCancel = 1;
+  gPlay = 1;
+  Bytes samples;
+  const int blocks = 10;
+  const std::string song = test::WriteSong(dir, "song.wav", blocks * 800, 1, &samples);
+  EnQFile(song, 0, 0, 1);
+  // As a device plays: each buffer comes back a while after the ring is
+  // full (a block's coding takes far less), so the monitor must wait.
+  for (int written = 3; written < blocks; ++written) {
+    ASSERT_TRUE(device->WaitForWrites(written));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    device->Release(1);
+  }
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(device->Played() == samples);
+
+  gCancel = 1;
+  EnQFile(song, 0, 0, 0);
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(device->PlayedTo(device->Openings().back().generation) == samples);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(WorkersTest, LoopConvertsAFileAgainUntilAbort) {
+  FreeRunning();
+  gLoop = 1;
+  const std::string song = test::WriteSong(dir, "song.wav");
+  // Abort Conversion as the third output is named.
+  const std::string third = dir.Path("out/song2.kuv").string();
+  window->WatchTexts([&](ControlId id, const std::string& text) {
+    if (id == kOutName && text == third) gCancelComp = 1;
+  });
+  EnQFile(song, 0, 0, 1);
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Shown(kOutName), (std::vector<std::string>{"song.kuv", "song1.kuv", "song2.kuv"}));
+  const struct {
+    const char* name;
+    std::int32_t frames;
+  } outputs[] = {{"song.kuv", 4000}, {"song1.kuv", 4000}, {"song2.kuv", 800}};
+  for (const auto& o : outputs) {
+    const auto r = test::ReadStream(dir.Path("out/" + std::string(o.name)));
+    EXPECT_EQ(r.headerErr, 0) << o.name;
+    EXPECT_EQ(r.info.FramesInSound, o.frames) << o.name;  // the third ends at its first block
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// The verifying decode of each written block waits while a file plays or
+// waits to play, so that it never delays a playback; then it runs again.
+TEST_F(WorkersTest, VerificationPausesWhileAFileWaitsToPlay) {
+  gCodedRecordHook = test::FaultyCoder;  // what only the verifying decode finds
+  window->DeliverNoticesAtOnce();
+  const std::string song = test::WriteSong(dir, "song.wav");
+  EnQFile(test::WriteSong(dir, "long.wav", 40000), 0, 0, 0);
+  ASSERT_TRUE(device->WaitForWrites(3));  // the playback waits for a buffer
+  EnQFile(song, 0, 0, 1);
+  ASSERT_TRUE(window->WaitForText(kOutName, OutputFolder()));  // converted meanwhile
+  EXPECT_TRUE(Reports().empty());
+  gCancel = 1;
+  FreeRunning();
+  ASSERT_TRUE(WorkersEnd());
+
+  EnQFile(song, 0, 0, 1);
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports(), (std::vector<std::string>{
+                           FileErrorReportText(kBadCompressedRecord, song,
+                                               "5 damaged blocks, the first at 0.00; " +
+                                                   dir.Path("out/song1.kuv").string() + " kept")}));
+}
+
+// Releasing Monitor while blocks are out lets the device go once they are
+// heard; pressing it again as the device closes opens it anew for the rest.
+TEST_F(WorkersTest, MonitorReleasedMidFileClosesTheDevice) {
+  window->DeliverNoticesAtOnce();
+  gPlay = 1;
+  Bytes samples;
+  const std::string song = test::WriteSong(dir, "song.wav", 8000, 1, &samples);
+  EnQFile(song, 0, 0, 1);
+  ASSERT_TRUE(device->WaitForWrites(3));  // the fourth waits for a buffer
+  gPlay = 0;
+  device->WhenClosed([] { gPlay = 1; });
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  const auto openings = device->Openings();
+  ASSERT_EQ(openings.size(), 2u);
+  const Bytes rest = device->PlayedTo(openings[1].generation);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), samples.end() - std::ptrdiff_t(rest.size())));
+  EXPECT_FALSE(device->IsOpen());
+}
+
 TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
   gPlay = 1;
   gRButDown = 1;
@@ -275,7 +431,7 @@ TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
   gQuit = 1;
   gCancel = 1;
   gCancelComp = 1;
-  DeQSound();
+  CloseWaveOut();
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(InFiles() + InPlays(), 0);
   EXPECT_TRUE(Reports().empty());

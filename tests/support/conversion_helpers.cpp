@@ -22,4 +22,8 @@ std::uint64_t Fnv1a(const Bytes& bytes) {
   return hash;
 }
 
+void FaultyCoder(std::uint8_t* coded, std::int32_t bytes) {
+  if (bytes > 0) coded[0] ^= 0x10;
+}
+
 }  // namespace vz::test

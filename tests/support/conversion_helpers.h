@@ -32,4 +32,8 @@ inline ConversionResult ConvertPlain(const std::string& input, const std::string
 
 std::uint64_t Fnv1a(const Bytes& bytes);
 
+// For gCodedRecordHook: a coder that gets one bit of every channel's first
+// byte wrong, a fault that only the verifying decode finds.
+void FaultyCoder(std::uint8_t* coded, std::int32_t bytes);
+
 }  // namespace vz::test

@@ -1,6 +1,9 @@
 // The engine fixture.
 #include "support/engine_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/file_queues.h"
 #include "engine/wave_output.h"
 #include "platform/preferences.h"
@@ -49,11 +52,9 @@ void EngineTest::TearDown() {
   device->Release(1000);
   window->DeliverNotices();
   EXPECT_TRUE(WorkersEnd()) << "a worker is still running";
-  DeQSound();
+  CloseWaveOut();
   SetReportHandler(nullptr);
   InstallWindowServices(nullptr);
-  InstallAudioOutput(nullptr);
-  StartingFlags();
 }
 
 void EngineTest::PlayInstantly() {
@@ -63,6 +64,15 @@ void EngineTest::PlayInstantly() {
 
 bool EngineTest::WorkersEnd() {
   return WaitForWorkersToEnd(60'000);
+}
+
+bool EngineTest::Eventually(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 std::vector<std::string> EngineTest::Reports() const {

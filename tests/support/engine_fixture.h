@@ -1,11 +1,13 @@
 // A fixture for tests of the queues, the output ring and the workers: a
 // recording window, an audio device double, reports collected instead of
 // shown, and every run flag at its starting value. Tear-down waits for the
-// workers to end, so no test leaves one running into the next.
+// workers to end, so no test leaves one running into the next, and puts
+// back every global the test changed.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "support/fake_audio_output.h"
 #include "support/recording_window.h"
+#include "support/saved_engine_state.h"
 #include "support/sound_files.h"
 
 namespace vz::test {
@@ -31,8 +34,16 @@ class EngineTest : public testing::Test {
   void PlayInstantly();
   // Waits (bounded) until both queues' workers have ended.
   bool WorkersEnd();
+  // Looks (bounded, yielding between looks) until `holds` does: for a state
+  // a worker reaches with nothing to tell the test.
+  static bool Eventually(const std::function<bool()>& holds);
   std::vector<std::string> Reports() const;
 
+ private:
+  // Destroyed last, after the tear-down.
+  SavedEngineState saved_;
+
+ protected:
   std::shared_ptr<RecordingWindow> window;
   std::shared_ptr<FakeAudioOutput> device;
 

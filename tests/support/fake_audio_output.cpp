@@ -32,6 +32,7 @@ void FakeAudioOutput::Write(const std::uint8_t* data, std::int32_t bytes) {
   {
     std::lock_guard lock(mutex_);
     writes_.emplace_back(data, data + bytes);
+    writeGenerations_.push_back(generation_);
     queued_.push_back(generation_);
     changed_.notify_all();
     if (!instant_) return;
@@ -88,9 +89,19 @@ void FakeAudioOutput::Reset() {
 
 void FakeAudioOutput::Close() {
   Reset();
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    notice_ = nullptr;
+    action = whenClosed_;
+  }
+  if (action) action();
+}
+
+void FakeAudioOutput::WhenClosed(std::function<void()> action) {
   std::lock_guard lock(mutex_);
-  open_ = false;
-  notice_ = nullptr;
+  whenClosed_ = std::move(action);
 }
 
 void FakeAudioOutput::SetVolume(std::uint32_t volume) {
@@ -122,6 +133,16 @@ Bytes FakeAudioOutput::Played() const {
   std::lock_guard lock(mutex_);
   Bytes all;
   for (const Bytes& w : writes_) all.insert(all.end(), w.begin(), w.end());
+  return all;
+}
+
+Bytes FakeAudioOutput::PlayedTo(std::uint32_t generation) const {
+  std::lock_guard lock(mutex_);
+  Bytes all;
+  for (std::size_t i = 0; i < writes_.size(); ++i) {
+    if (writeGenerations_[i] == generation)
+      all.insert(all.end(), writes_[i].begin(), writes_[i].end());
+  }
   return all;
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,9 @@ class FakeAudioOutput : public AudioOutput {
   void HoldFromNow();
   // Hands back the oldest `count` queued buffers with their notices.
   void Release(int count);
+  // Called on the closing thread each time the device is closed, as a user
+  // acting at that moment would.
+  void WhenClosed(std::function<void()> action);
 
   // Blocks until `count` writes have been made in all (fails the test after
   // a minute instead of hanging it); returns false on time-out.
@@ -48,6 +52,8 @@ class FakeAudioOutput : public AudioOutput {
   // Every byte written, in order, and per write.
   Bytes Played() const;
   std::vector<Bytes> Writes() const;
+  // Every byte written while the opening `generation` was open.
+  Bytes PlayedTo(std::uint32_t generation) const;
   int Queued() const;
   int Resets() const;
   bool IsOpen() const;
@@ -59,8 +65,10 @@ class FakeAudioOutput : public AudioOutput {
   std::condition_variable changed_;
   std::vector<Opening> openings_;
   std::vector<Bytes> writes_;
-  std::deque<std::uint32_t> queued_;  // generations of buffers held
+  std::vector<std::uint32_t> writeGenerations_;  // of each write
+  std::deque<std::uint32_t> queued_;             // generations of buffers held
   AudioDoneNotice notice_;
+  std::function<void()> whenClosed_;
   std::uint32_t generation_ = 0;
   bool open_ = false;
   std::int16_t failNext_ = 0;

@@ -9,9 +9,29 @@
 namespace vz::test {
 
 void RecordingWindow::SetControlText(ControlId id, const std::string& text) {
+  TextWatcher watcher;
+  {
+    std::lock_guard lock(mutex_);
+    texts_[id].push_back(text);
+    changed_.notify_all();
+    watcher = watcher_;
+  }
+  if (watcher) watcher(id, text);
+}
+
+void RecordingWindow::WatchTexts(TextWatcher watcher) {
   std::lock_guard lock(mutex_);
-  texts_[id].push_back(text);
-  changed_.notify_all();
+  watcher_ = std::move(watcher);
+}
+
+PanelRect RecordingWindow::InfoPanel() const {
+  std::lock_guard lock(mutex_);
+  return panel_;
+}
+
+void RecordingWindow::SetInfoPanel(PanelRect rect) {
+  std::lock_guard lock(mutex_);
+  panel_ = rect;
 }
 
 bool RecordingWindow::WaitForText(ControlId id, const std::string& text) {

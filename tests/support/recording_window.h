@@ -18,7 +18,7 @@ namespace vz::test {
 class RecordingWindow : public WindowServices {
  public:
   void SetControlText(ControlId id, const std::string& text) override;
-  PanelRect InfoPanel() const override { return {10, 0, 200, 60}; }
+  PanelRect InfoPanel() const override;
   RGB SystemColorOf(SystemColor color) const override;
   void DrawPanelText(int x, int y, const std::string& text) override;
   int PanelTextWidth(const std::string& text) const override { return 6 * int(text.size()); }
@@ -39,6 +39,13 @@ class RecordingWindow : public WindowServices {
 
   // Waits (bounded) until a control has been given this text.
   bool WaitForText(ControlId id, const std::string& text);
+  // Called with every text a control is given, on the thread that gives
+  // it, as a user acting at that moment would.
+  using TextWatcher = std::function<void(ControlId id, const std::string& text)>;
+  void WatchTexts(TextWatcher watcher);
+
+  // The panel's rectangle; {10, 0, 200, 60} unless set.
+  void SetInfoPanel(PanelRect rect);
 
   // Every text a control was given, in order.
   std::vector<std::string> Texts(ControlId id) const;
@@ -68,6 +75,8 @@ class RecordingWindow : public WindowServices {
   std::int16_t answerCode_ = 0;
   std::string answerPath_;
   SaveAnswer answer_;
+  TextWatcher watcher_;
+  PanelRect panel_{10, 0, 200, 60};
   std::condition_variable changed_;
   int refills_ = 0, invalidations_ = 0;
   std::deque<std::uint32_t> notices_;

@@ -7,10 +7,13 @@
 
 namespace vz::test {
 
-ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& prefix) {
+namespace {
+
+ToolRun Run(const char* tool, const TempDir& dir, const std::string& args,
+            const std::string& prefix) {
   const std::string errPath = dir.Path("stderr.txt").string();
-  const std::string command = "cd '" + dir.Path("").string() + "' && " + prefix +
-                              " " VEZAZI_KUV_TOOL " " + args + " 2>'" + errPath + "'";
+  const std::string command = "cd '" + dir.Path("").string() + "' && " + prefix + " " + tool + " " +
+                              args + " 2>'" + errPath + "'";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -20,6 +23,16 @@ ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& pref
   const Bytes err = ReadFileBytes(errPath);
   run.err.assign(err.begin(), err.end());
   return run;
+}
+
+}  // namespace
+
+ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& prefix) {
+  return Run(VEZAZI_KUV_TOOL, dir, args, prefix);
+}
+
+ToolRun KuvWithFault(const TempDir& dir, const std::string& fault, const std::string& args) {
+  return Run(VEZAZI_KUV_WITH_FAULTS, dir, args, "VEZAZI_TEST_FAULT=" + fault);
 }
 
 }  // namespace vz::test

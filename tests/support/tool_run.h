@@ -17,4 +17,8 @@ struct ToolRun {
 // ("NAME=value") or limits ("ulimit -f 8 &&").
 ToolRun Kuv(const TempDir& dir, const std::string& args, const std::string& prefix = "");
 
+// The same with the fault `fault` made inside the tool (see
+// cli/kuv_with_faults.cpp).
+ToolRun KuvWithFault(const TempDir& dir, const std::string& fault, const std::string& args);
+
 }  // namespace vz::test

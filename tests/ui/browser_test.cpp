@@ -11,6 +11,7 @@
 #include "platform/report.h"
 #include "platform/run_flags.h"
 #include "recording_host.h"
+#include "support/saved_engine_state.h"
 #include "support/sound_files.h"
 #include "ui/directory_listing.h"
 #include "ui/main_layout.h"
@@ -55,6 +56,7 @@ class BrowserTest : public testing::Test {
   }
   std::string Folder(const fs::path& path) const { return path.string() + "/"; }
 
+  test::SavedEngineState saved_;  // the folders the browser sets
   test::TempDir dir_;
   fs::path start_, root_;
   std::uint32_t now_ = 100000;

@@ -91,6 +91,32 @@ TEST_F(QueueingTest, ADropOnConvertMakesAKuvThatADropOnPlayPlays) {
   EXPECT_EQ(SoundsInBuffer.load(), 0);
 }
 
+// One file dropped on Play while another plays takes its place at once; a
+// drop of several queues them all behind it.
+TEST_F(QueueingTest, ASingleDropReplacesThePlayingFileAndSeveralQueueBehindIt) {
+  const auto device = std::make_shared<test::FakeAudioOutput>();
+  InstallAudioOutput(device);
+  const int block = 4412;  // frames at 44100 Hz
+  const std::string a = Wav("a.wav", 10 * block);
+  Drop({a}, kOnPlay);
+  ASSERT_TRUE(device->WaitForWrites(3));  // a plays and waits for a buffer
+  Drop({Wav("b.wav", block, 1)}, kOnPlay);
+  EXPECT_EQ(window_->Button(kPlayButton)->text(), "Play");
+  Drop({Wav("c.wav", block, 1), Wav("d.wav", block, 1), Wav("e.wav", block, 1)}, kOnPlay);
+  EXPECT_EQ(window_->Button(kPlayButton)->text(), "Play [4]");
+  device->PlayInstantlyFromNow();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_TRUE(Reports().empty());
+  // One opening per file, in order: a cut short, then the four whole.
+  const auto openings = device->Openings();
+  ASSERT_EQ(openings.size(), 5u);
+  EXPECT_EQ(openings[0].format.channels, 2);
+  EXPECT_LT(device->PlayedTo(openings[0].generation).size(), test::Tones16(10 * block, 2).size());
+  for (std::size_t i = 1; i < openings.size(); ++i) {
+    EXPECT_TRUE(device->PlayedTo(openings[i].generation) == test::Tones16(block, 1)) << i;
+  }
+}
+
 TEST_F(QueueingTest, ADropElsewhereFollowsTheSelectedButton) {
   QTest::mouseClick(window_->Button(kConvertButton), Qt::LeftButton);
   const std::string a = Wav("a.wav", 4410), b = Wav("b.wav", 4410, 1);
@@ -121,7 +147,6 @@ TEST_F(QueueingTest, EnterOnThePlayPathPlaysTheFileItNamesAndShowsItsFolder) {
   EXPECT_EQ(device->Openings().size(), 1u);
   EXPECT_EQ(fs::current_path(), root_ / "in");
   EXPECT_EQ(PlayFolder(), (root_ / "in").string() + "/");
-  InstallAudioOutput(nullptr);
 }
 
 TEST_F(QueueingTest, TheConvertDialogAndTheSavePromptNameTheOutput) {
@@ -165,7 +190,6 @@ TEST_F(QueueingTest, TheVolumeSliderReachesAnOpenDeviceAndNoticesCountDown) {
   Settle();
   EXPECT_EQ(SoundsInBuffer.load(), 0);
   EXPECT_TRUE(WorkersEnd());
-  InstallAudioOutput(nullptr);
 }
 
 TEST_F(QueueingTest, NoticesOfNoOpenDeviceLeaveTheCountAtZero) {

@@ -1,7 +1,8 @@
 // A fixture with the real window on the offscreen platform, as the program
 // sets it up: its services installed for the library, its error boxes as
 // the report handler, the run flags as every run starts, and a private
-// folder as the current directory.
+// folder as the current directory. Whatever a test changes of the engine's
+// globals (the audio device, the folders, the flags) is put back after it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/saved_engine_state.h"
 #include "support/sound_files.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_services.h"
@@ -32,6 +34,7 @@ class WindowFixture : public testing::Test {
   // click). False if the list has no such entry.
   bool DoubleClickListEntry(const std::string& text);
 
+  SavedEngineState saved_;  // destroyed last, after the tear-down
   TempDir dir_;
   std::filesystem::path start_, root_;
   std::shared_ptr<QtWindowServices> services_;

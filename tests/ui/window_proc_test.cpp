@@ -10,6 +10,7 @@
 #include "platform/run_flags.h"
 #include "recording_host.h"
 #include "support/recording_window.h"
+#include "support/saved_engine_state.h"
 #include "support/sound_files.h"
 #include "ui/browser.h"
 #include "ui/help_texts.h"
@@ -50,6 +51,7 @@ class WindowProcTest : public testing::Test {
     kuvWndProc(host_, WM_VSCROLL, MakeWParam(code, thumb), slider);
   }
 
+  test::SavedEngineState saved_;  // the folders the window sets at its creation
   test::TempDir dir_;
   std::filesystem::path start_;
   test::RecordingHost host_;

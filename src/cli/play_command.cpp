@@ -63,6 +63,9 @@ bool SoundOutputWorks() {
 }
 
 int Play(const Options& options) {
+  // Before the sound output's threads start, which then leave the signals
+  // to the thread that waits for them.
+  CatchStopSignals(OnStopSignal);
   if (!SoundOutputWorks()) return kExitFailed;
   gLoop.store(options.loop ? 1 : 0);
   cpref.kuvprec.store(static_cast<std::int16_t>(options.precision));
@@ -76,7 +79,6 @@ int Play(const Options& options) {
     failures.fetch_add(1);
   });
   InstallWindowServices(window);
-  CatchStopSignals(OnStopSignal);
 
   // As one drop of several files: each queues behind the others.
   TotalNumOfFiles.store(static_cast<std::int16_t>(options.files.size() > 1 ? 2 : 1));

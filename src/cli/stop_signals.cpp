@@ -2,7 +2,11 @@
 #include "cli/stop_signals.h"
 
 #include <atomic>
+#include <pthread.h>
+#include <signal.h>
+
 #include <csignal>
+#include <thread>
 
 namespace vz::cli {
 namespace {
@@ -24,6 +28,8 @@ extern "C" void OnStopSignal(int signal) {
 
 void CatchStopSignals(void (*react)(int signal)) {
   gReact.store(react);
+  sigset_t caught;
+  sigemptyset(&caught);
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   // Reads and writes go on where the signal found them; the flags set
@@ -37,7 +43,19 @@ void CatchStopSignals(void (*react)(int signal)) {
     struct sigaction before = {};
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
+    sigaddset(&caught, signal);
   }
+  // The signals are taken by a thread of their own, which waits for them:
+  // this thread and those it starts from now on block them, so the reaction
+  // never waits for a busy or blocked thread to run a handler. The handler
+  // stays for a thread started before, which may still be chosen.
+  pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+  std::thread([caught] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&caught, &signal) == 0) OnStopSignal(signal);
+    }
+  }).detach();
 }
 
 int FirstStopSignal() {

@@ -9,7 +9,8 @@ namespace vz::cli {
 
 // From now on each of the signals that is not ignored calls `react`, which
 // may do only what a signal handler may (set an atomic flag); the first one
-// caught is kept.
+// caught is kept. Call it before starting threads: those started after it
+// leave the signals to a thread that waits for them.
 void CatchStopSignals(void (*react)(int signal));
 
 // The first signal caught, or 0.

@@ -152,6 +152,8 @@ TEST_F(WaveOutputTest, APlaybackTakesTheDeviceOverAndOnlyItsOwnerClosesIt) {
   ASSERT_EQ(QPSound(stereo), kNoErr);  // the monitor's buffer is not heard
   ASSERT_EQ(device->Openings().size(), 2u);
   EXPECT_EQ(device->Resets(), 1);
+  device->PlayInstantlyFromNow();
+  window->DeliverNotices();
   DeQSound(WaveOutUser::kMonitor);  // the monitor's end: not its device any more
   EXPECT_TRUE(device->IsOpen());
   ASSERT_EQ(QPSound(stereo), kNoErr);

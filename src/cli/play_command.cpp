@@ -97,8 +97,7 @@ int Play(const Options& options) {
 Command AddPlayCommand(CLI::App* tool) {
   auto options = std::make_shared<Options>();
   CLI::App* cmd = tool->add_subcommand(
-      "play",
-      "play files one after another (Ctrl-C: the next file; twice within a second: quit)");
+      "play", "play files one after another (Ctrl-C: the next file; twice within a second: quit)");
   cmd->add_flag("--loop", options->loop, "play each file again until Ctrl-C");
   cmd->add_option("-p,--precision", options->precision, "hear BITS bits per sample (default 16)")
       ->option_text("BITS")

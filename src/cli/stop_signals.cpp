@@ -1,9 +1,9 @@
 // The stop signals' handler: remembers the first and passes each on.
 #include "cli/stop_signals.h"
 
-#include <atomic>
 #include <pthread.h>
 #include <signal.h>
+#include <atomic>
 
 #include <csignal>
 #include <thread>

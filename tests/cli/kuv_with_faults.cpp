@@ -5,11 +5,15 @@
 //   coder      every channel record is coded one bit wrong, a fault that
 //              only the verifying decode finds
 //   interrupt  Ctrl-C comes as the first channel record is coded
+#include <signal.h>
+#include <unistd.h>
 #include <atomic>
-#include <csignal>
+
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "cli/stop_signals.h"
 #include "codec/kuv_blocks.h"
 #include "support/conversion_helpers.h"
 
@@ -17,8 +21,12 @@ namespace {
 
 void InterruptOnce(std::uint8_t*, std::int32_t) {
   static std::atomic<bool> interrupted{false};
-  // Raised on the converting thread, whose handler runs before this returns.
-  if (!interrupted.exchange(true)) std::raise(SIGINT);
+  if (interrupted.exchange(true)) return;
+  // Sent to the process, as the terminal sends it: the tool's signal thread
+  // takes it. The block goes on only once it has, so the interruption comes
+  // exactly here.
+  kill(getpid(), SIGINT);
+  while (vz::cli::FirstStopSignal() == 0) std::this_thread::yield();
 }
 
 vz::CodedRecordHook FaultNamed(const char* name) {

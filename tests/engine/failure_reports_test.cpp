@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "codec/kuv_blocks.h"
 #include "engine/file_queues.h"
 #include "sound/errors.h"
 #include "support/conversion_helpers.h"
@@ -74,6 +75,17 @@ TEST_F(FailureReportsTest, AnIncompleteKuvIsPlayedAsFarAsItIsWholeAndSaidSo) {
       FileErrorReportText(kIncompleteFile, cut,
                           "incomplete (still being written, or cut short): the " +
                               std::to_string(frames) + " frames of its whole blocks were played"));
+}
+
+TEST_F(FailureReportsTest, AWrongBlockFoundByTheVerifyingDecodeIsPlacedInTime) {
+  gCodedRecordHook = test::FaultyCoder;  // what only the verifying decode finds
+  const std::string song = test::WriteSong(dir, "song.wav", 800, 1);  // one block
+  EnQFile(song, 0, 0, 1);
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{FileErrorReportText(
+                kBadCompressedRecord, song,
+                "1 damaged block, at 0.00; " + dir.Path("out/song.kuv").string() + " kept")}));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class FileObserver : public ConversionObserver {
 // A stop signal ends each conversion after its current block, as Abort
 // Conversion does in the window, and no file starts after it; the
 // unfinished outputs are dropped.
-extern "C" void StopConverting(int) {
+void StopConverting(int) {
   gCancelComp.store(1, std::memory_order_relaxed);
 }
 
@@ -137,8 +137,7 @@ ConversionRequest BaseRequest(const Options& o) {
   return request;
 }
 
-Outcome ConvertOne(const ConversionRequest& base, const ConvertInput& input,
-                   const FileTurn& turn) {
+Outcome ConvertOne(const ConversionRequest& base, const ConvertInput& input, const FileTurn& turn) {
   const std::string& file = input.path;
   ConversionRequest request = RequestFor(base, input);
   request.threads = turn.threads;
@@ -153,7 +152,7 @@ Outcome ConvertOne(const ConversionRequest& base, const ConvertInput& input,
     return Outcome::kInterrupted;
   }
   if (result.err) {
-    const std::string& at = result.outputAtFault ? result.wantedPath : file;
+    const std::string& at = result.FileAtFault(file);
     if (result.err == kOutputExists) {
       PrintLine("%s: exists; -f replaces it\n", at.c_str());
     } else {

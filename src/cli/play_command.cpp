@@ -33,7 +33,7 @@ std::atomic<long long> gLastInterruptMs{-1'000'000};
 
 long long MonotonicMs() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a signal handler
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
 }
 

@@ -7,10 +7,9 @@
 
 namespace vz::cli {
 
-// From now on each of the signals that is not ignored calls `react`, which
-// may do only what a signal handler may (set an atomic flag); the first one
-// caught is kept. Call it before starting threads: those started after it
-// leave the signals to a thread that waits for them.
+// From now on each of the signals that is not ignored calls `react` on a
+// thread that waits for them; the first one caught is kept. Call it before
+// any other thread starts: every thread must leave the signals to that one.
 void CatchStopSignals(void (*react)(int signal));
 
 // The first signal caught, or 0.

@@ -94,6 +94,11 @@ struct ConversionResult {
   // 676 once everything readable has been written.
   std::int32_t damagedBlocks = 0;
   double firstDamageSeconds = -1;  // where the first damaged block starts
+
+  // The file err concerns: the output asked for, or the input.
+  const std::string& FileAtFault(const std::string& input) const {
+    return outputAtFault ? wantedPath : input;
+  }
 };
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer);

@@ -96,7 +96,7 @@ class WorkerObserver : public ConversionObserver {
 // The box names the file at fault and says why, as the kuv tool does; a
 // damaged input says where its damage starts and that the rest was kept.
 void ReportFailure(const std::string& input, const ConversionResult& result) {
-  const std::string& file = result.outputAtFault ? result.wantedPath : input;
+  const std::string& file = result.FileAtFault(input);
   if (result.damagedBlocks > 0) {
     error(result.err, file,
           DamageText(result.damagedBlocks, result.firstDamageSeconds) + "; " + result.outputPath +

@@ -36,9 +36,9 @@ Played PlayBlocks(SoundInfo* sp, double* firstDamageSeconds) {
       *firstDamageSeconds = start / sp->FramesPerSecond;
     }
     if (!err && sp->FramesInBuffer > 0) err = QPSound(*sp);
-    if (err) return {err};
+    if (err) return {err, false, {}};
     UpdatePlay(*sp);
-    if (gCancel.exchange(0) != 0) return {kNoErr, true};
+    if (gCancel.exchange(0) != 0) return {kNoErr, true, {}};
   }
   // Ended by itself: the last blocks are heard before the device closes,
   // unless Stop comes first.
@@ -51,7 +51,7 @@ Played PlayFile(const std::string& name) {
   sp.FilePath = name;
   ParseFilePath(&sp);
   double firstDamageSeconds = -1;
-  Played played{ReadHeader(&sp)};
+  Played played{ReadHeader(&sp), false, {}};
   if (!played.err) {
     GetSInfoStr(&sp);
     ShowPlaying(sp);

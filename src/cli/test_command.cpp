@@ -36,8 +36,8 @@ bool TestOne(const char* path) {
   }
   const std::int32_t announced = s.AnnouncedFrames;
   std::vector<std::int32_t> ends = {s.FilePos};
-  // Decoding is all the work: a second core decodes half of each block's
-  // channels.
+  // Decoding is all the work: blocks are read ahead and decoded on a second
+  // core as well.
   s.Coder.threads = CoderThreadsForOneStream();
   while (s.FramesRemaining != 0) {
     const std::int32_t start = s.FramesDone;

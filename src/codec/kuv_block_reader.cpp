@@ -16,12 +16,6 @@
 namespace vz {
 namespace {
 
-// Copies a channel decoded on its own into its place among the frames.
-template <class Sample>
-void Interleave(const Sample* plane, std::int32_t frames, Sample* out, int nc) {
-  for (std::int32_t i = 0; i < frames; ++i) out[std::ptrdiff_t{i} * nc] = plane[i];
-}
-
 // A frame count from a record: it must fit the block buffer.
 OSErr SetFramesPerBlock(SoundInfo* s, std::uint32_t frames) {
   const std::int32_t capacity = s->BufferSize / s->BytesPerFrame;
@@ -50,14 +44,11 @@ void Smooth(std::int8_t* samples, std::int32_t frames, int channels) {
   }
 }
 
-// Room for `more` bytes after the first `used` of the work buffer, which
-// holds the block's records one after another.
-std::uint8_t* WorkRoom(SoundInfo* s, std::size_t used, std::size_t more) {
-  if (used + more > s->xBuffer1.size()) {
-    s->xBufferSize = static_cast<std::int32_t>((used + more) / 2 + 1000);
-    s->xBuffer1.resize(2 * static_cast<std::size_t>(s->xBufferSize));
-  }
-  return s->xBuffer1.data() + used;
+// Room for `more` bytes after the first `used` of a work buffer, which
+// holds a block's records one after another.
+std::uint8_t* WorkRoom(std::vector<std::uint8_t>* work, std::size_t used, std::size_t more) {
+  if (used + more > work->size()) work->resize(used + more + 2000);
+  return work->data() + used;
 }
 
 // The first control record of a block with an integrity record's length,
@@ -70,27 +61,7 @@ struct Integrity {
   std::size_t coveredFrom = 0;
 };
 
-// An integrity record with its mark is checked; one whose checksum matches
-// although the mark does not is the writer's with a damaged mark. Anything
-// else is another writer's control record and means nothing here.
-bool IntegrityFails(SoundInfo* s, const Integrity& integrity, int m, std::size_t used) {
-  if (!integrity.present) return false;
-  const auto sampleBytes =
-      static_cast<std::size_t>(s->FramesPerBlock) * s->sd.numChannels * (m / 8);
-  const std::size_t covered = used - integrity.coveredFrom;
-  const bool matches =
-      BlockChecksum(s->Buffer.get(), sampleBytes, s->xBuffer1.data() + integrity.coveredFrom,
-                    covered) == integrity.payload.checksum;
-  if (!integrity.payload.marked) return matches;
-  if (!matches || !integrity.headClean ||
-      integrity.payload.frames != std::uint32_t(integrity.framesBefore)) {
-    return true;
-  }
-  ++s->CheckedBlocks;
-  return false;
-}
-
-// A channel record read into the work buffer, not yet decoded.
+// A channel record read into a work buffer, not yet decoded.
 struct ChannelRecord {
   std::size_t payload;  // offset in the work buffer, which may move as it grows
   std::uint16_t length;
@@ -98,85 +69,74 @@ struct ChannelRecord {
   std::int32_t frames;  // the block's frame count when the record came
 };
 
-OSErr DecodeRecord(SoundInfo* s, const ChannelRecord& r, int m, std::uint8_t* out, int stride) {
-  return sUnDoKUV(s->xBuffer1.data() + r.payload, r.length, out, r.frames, m, r.g, r.t, stride);
-}
-
-// Decodes the block's channel records into Buffer; true if any was
-// malformed. With a helper thread, every second record is decoded there into
-// a buffer of its own and copied into place afterwards: decoding straight
-// into the interleaved frames from two threads would have both writing the
-// same cache lines all the time.
-bool DecodeRecords(SoundInfo* s, const std::vector<ChannelRecord>& records, int m) {
-  const int nc = s->sd.numChannels;
-  const auto at = [&](const ChannelRecord& r) { return s->Buffer.get() + r.channel * (m / 8); };
-  std::vector<bool> seen(static_cast<std::size_t>(nc));
-  bool repeated = false;
-  for (const ChannelRecord& r : records) {
-    repeated |= seen[r.channel];
-    seen[r.channel] = true;
-  }
-  // A channel twice is decoded in turn, so the later record wins as it
-  // would have alone.
-  const bool shared = s->Coder.threads >= 2 && records.size() >= 2 && !repeated;
-  if (shared && !s->CoderHelper) s->CoderHelper = HelperThread::TryStart();
-  if (!shared || !s->CoderHelper) {
-    bool failed = false;
-    for (const ChannelRecord& r : records) failed |= DecodeRecord(s, r, m, at(r), nc) != kNoErr;
-    return failed;
-  }
-  const std::size_t helped = records.size() / 2;
-  std::vector<std::vector<std::uint8_t>>& planes = s->DecodedPlanes;
-  if (planes.size() < helped) planes.resize(helped);
-  for (std::size_t i = 0; i < helped; ++i) {
-    planes[i].resize(static_cast<std::size_t>(records[2 * i + 1].frames) * (m / 8));
-  }
-  bool helperFailed = false;
-  s->CoderHelper->Run([&] {
-    for (std::size_t i = 0; i < helped; ++i) {
-      helperFailed |= DecodeRecord(s, records[2 * i + 1], m, planes[i].data(), 1) != kNoErr;
-    }
-  });
-  bool failed = false;
-  for (std::size_t i = 0; i < records.size(); i += 2) {
-    failed |= DecodeRecord(s, records[i], m, at(records[i]), nc) != kNoErr;
-  }
-  s->CoderHelper->Wait();
-  for (std::size_t i = 0; i < helped; ++i) {
-    const ChannelRecord& r = records[2 * i + 1];
-    if (m == 8) {
-      Interleave(planes[i].data(), r.frames, at(r), nc);
-    } else {
-      Interleave(reinterpret_cast<const std::int16_t*>(planes[i].data()), r.frames,
-                 reinterpret_cast<std::int16_t*>(at(r)), nc);
-    }
-  }
-  return failed || helperFailed;
-}
-
-// One block's records as read into the work buffer, not yet decoded.
+// One block's records as read into a work buffer, not yet decoded.
 struct BlockRecords {
   Integrity integrity;
   std::vector<ChannelRecord> channels;
-  std::size_t used = 0;  // bytes of the work buffer they fill
+  std::size_t used = 0;     // bytes of the work buffer they fill
+  std::int32_t frames = 0;  // the block's frame count after its records
 };
 
-// Reads a block's records into the work buffer, following its frame-count
-// and control records. Sets *damaged for what a checked reader finds.
-OSErr CollectRecords(SoundInfo* s, BlockRecords* block, bool* damaged) {
+// What checking a decoded block found.
+struct BlockFindings {
+  bool damaged = false;  // records that could not have come from the writer
+  bool checked = false;  // its integrity record matched
+};
+
+// An integrity record with its mark is checked; one whose checksum matches
+// although the mark does not is the writer's with a damaged mark. Anything
+// else is another writer's control record and means nothing here.
+BlockFindings CheckIntegrity(const SoundInfo& s, const BlockRecords& block,
+                             const std::uint8_t* work, int m, const std::uint8_t* samples) {
+  const Integrity& integrity = block.integrity;
+  if (!integrity.present) return {};
+  const auto sampleBytes = static_cast<std::size_t>(block.frames) * s.sd.numChannels * (m / 8);
+  const std::size_t covered = block.used - integrity.coveredFrom;
+  const bool matches = BlockChecksum(samples, sampleBytes, work + integrity.coveredFrom, covered) ==
+                       integrity.payload.checksum;
+  if (!integrity.payload.marked) return {matches, false};
+  if (!matches || !integrity.headClean ||
+      integrity.payload.frames != std::uint32_t(integrity.framesBefore)) {
+    return {true, false};
+  }
+  return {false, true};
+}
+
+// Decodes the block's channel records into `samples` (a block buffer's
+// size) and checks them. A channel whose record is missing stays silent: 0,
+// or 0x80 in the stored 8-bit form. A channel twice is decoded in turn, so
+// the later record wins.
+BlockFindings DecodeBlock(const SoundInfo& s, const BlockRecords& block, const std::uint8_t* work,
+                          int m, std::uint8_t* samples) {
+  const int nc = s.sd.numChannels;
+  std::memset(samples, m == 8 ? 0x80 : 0, static_cast<std::size_t>(s.BufferSize));
+  bool failed = false;
+  for (const ChannelRecord& r : block.channels) {
+    failed |= sUnDoKUV(work + r.payload, r.length, samples + r.channel * (m / 8), r.frames, m, r.g,
+                       r.t, nc) != kNoErr;
+  }
+  BlockFindings found = CheckIntegrity(s, block, work, m, samples);
+  found.damaged |= failed;
+  return found;
+}
+
+// Reads a block's records into `work`, following its frame-count and
+// control records. Sets *damaged for what a checked reader finds.
+OSErr CollectRecords(SoundInfo* s, std::vector<std::uint8_t>* work, BlockRecords* block,
+                     bool* damaged) {
   std::FILE* file = s->File.get();
   const int nc = s->sd.numChannels;
   Integrity& integrity = block->integrity;
   std::size_t& used = block->used;
   for (int ch = 0; ch < nc;) {
-    std::uint8_t* b = WorkRoom(s, used, kKuvRecordHeadBytes);
+    std::uint8_t* b = WorkRoom(work, used, kKuvRecordHeadBytes);
     if (!ReadExactly(file, b, kKuvRecordHeadBytes)) return kEndOfFile;
     s->FilePos += kKuvRecordHeadBytes;
     const RecordHead head = ParseRecordHead(b);
     if (head.tag != kFrameCountTag && (head.tag < 0 || head.tag >= nc)) return kDataCorrupted;
     if (head.tag == kFrameCountTag && head.length != 4) return kDataCorrupted;
     const std::uint8_t param = b[1];
-    std::uint8_t* payload = WorkRoom(s, used + kKuvRecordHeadBytes, head.length);
+    std::uint8_t* payload = WorkRoom(work, used + kKuvRecordHeadBytes, head.length);
     if (!ReadExactly(file, payload, head.length)) return kEndOfFile;
     s->FilePos += head.length;
     used += kKuvRecordHeadBytes + head.length;
@@ -206,24 +166,110 @@ OSErr CollectRecords(SoundInfo* s, BlockRecords* block, bool* damaged) {
       ch = head.tag + 1;
     }
   }
+  block->frames = s->FramesPerBlock;
   return kNoErr;
 }
 
-// Reads the block's records into the work buffer, then decodes the channel
-// records. Sets *damaged for what a checked reader finds.
-OSErr ReadRecords(SoundInfo* s, int m, bool* damaged) {
-  // A channel whose record is missing stays silent: 0, or 0x80 in the
-  // stored 8-bit form.
-  std::memset(s->Buffer.get(), m == 8 ? 0x80 : 0, static_cast<std::size_t>(s->BufferSize));
+void Trace(const SoundInfo& s, const BlockRecords& block) {
+  if (!s.Coder.trace) return;
+  for (const ChannelRecord& r : block.channels) s.Coder.trace(r.channel, r.g, r.t);
+}
+
+// A block as ReadKUVBlock delivers it: read and decoded into Buffer, or
+// the error that stopped it.
+struct BlockOutcome {
+  OSErr err = kNoErr;
+  BlockFindings found;
+};
+
+BlockOutcome ReadOneBlock(SoundInfo* s, int m) {
   BlockRecords block;
-  const OSErr err = CollectRecords(s, &block, damaged);
-  if (err) return err;
-  if (s->Coder.trace) {
-    for (const ChannelRecord& r : block.channels) s->Coder.trace(r.channel, r.g, r.t);
+  BlockOutcome outcome;
+  outcome.err = CollectRecords(s, &s->xBuffer1, &block, &outcome.found.damaged);
+  if (outcome.err) return outcome;
+  Trace(*s, block);
+  const BlockFindings decoded = DecodeBlock(*s, block, s->xBuffer1.data(), m, s->Buffer.get());
+  outcome.found.damaged |= decoded.damaged;
+  outcome.found.checked = decoded.checked;
+  return outcome;
+}
+
+}  // namespace
+
+// Blocks read ahead of the caller and decoded on the stream's two threads,
+// one block to a task: a block's channels alone are too little work to be
+// worth a hand-over. Each keeps what reading it left in the stream (its
+// frame count and file position), restored as it is delivered, so the
+// caller sees each block exactly as if it had been read on its own.
+struct KuvBlocksAhead {
+  struct Block {
+    std::vector<std::uint8_t> work;
+    BlockRecords records;
+    BlockOutcome outcome;
+    std::int32_t framesPerBlock = 0;
+    std::int32_t filePos = 0;
+    std::vector<std::uint8_t> samples;
+  };
+  std::vector<Block> blocks;
+  std::size_t count = 0;  // read in this round
+  std::size_t next = 0;   // the next to deliver
+};
+
+namespace {
+
+// Decoded samples read ahead at most: a round of blocks is this much
+// memory, and 16 blocks are enough to make each hand-over worth its cost.
+constexpr std::int64_t kAheadBytes = 512 * 1024;
+constexpr int kMostBlocksAhead = 16;
+
+int BlocksAheadFor(const SoundInfo& s) {
+  return static_cast<int>(std::min<std::int64_t>(kMostBlocksAhead, kAheadBytes / s.BufferSize));
+}
+
+// Reads the next round of blocks, stopping after the one that ends the
+// sound or fails, and decodes them on both threads.
+void ReadRoundAhead(SoundInfo* s, int m, KuvBlocksAhead* ahead) {
+  ahead->blocks.resize(static_cast<std::size_t>(BlocksAheadFor(*s)));
+  ahead->count = ahead->next = 0;
+  std::int32_t remaining = s->FramesRemaining;
+  for (KuvBlocksAhead::Block& b : ahead->blocks) {
+    b.records = BlockRecords{};
+    b.outcome = BlockOutcome{};
+    b.outcome.err = CollectRecords(s, &b.work, &b.records, &b.outcome.found.damaged);
+    b.framesPerBlock = s->FramesPerBlock;
+    b.filePos = s->FilePos;
+    ++ahead->count;
+    remaining = std::max(remaining - s->FramesPerBlock, 0);
+    if (b.outcome.err || remaining == 0) break;
   }
-  *damaged |= DecodeRecords(s, block.channels, m);
-  *damaged |= IntegrityFails(s, block.integrity, m, block.used);
-  return kNoErr;
+  s->CoderHelper->Share(static_cast<int>(ahead->count), [&](int i) {
+    KuvBlocksAhead::Block& b = ahead->blocks[static_cast<std::size_t>(i)];
+    if (b.outcome.err) return;
+    b.samples.resize(static_cast<std::size_t>(s->BufferSize));
+    const BlockFindings decoded = DecodeBlock(*s, b.records, b.work.data(), m, b.samples.data());
+    b.outcome.found.damaged |= decoded.damaged;
+    b.outcome.found.checked = decoded.checked;
+  });
+}
+
+BlockOutcome NextBlockAhead(SoundInfo* s, int m) {
+  if (!s->BlocksAhead) s->BlocksAhead = std::make_shared<KuvBlocksAhead>();
+  KuvBlocksAhead& ahead = *s->BlocksAhead;
+  if (ahead.next == ahead.count) ReadRoundAhead(s, m, &ahead);
+  const KuvBlocksAhead::Block& b = ahead.blocks[ahead.next++];
+  s->FramesPerBlock = b.framesPerBlock;
+  s->FilePos = b.filePos;
+  if (b.outcome.err) return b.outcome;
+  Trace(*s, b.records);
+  std::memcpy(s->Buffer.get(), b.samples.data(), b.samples.size());
+  return b.outcome;
+}
+
+// Reading ahead needs a second thread and room for two blocks at least.
+bool ReadsAhead(SoundInfo* s) {
+  if (s->Coder.threads < 2 || BlocksAheadFor(*s) < 2) return false;
+  if (!s->CoderHelper) s->CoderHelper = HelperThread::TryStart();
+  return s->CoderHelper != nullptr;
 }
 
 void EnsureWorkBuffer(SoundInfo* s) {
@@ -255,12 +301,13 @@ OSErr ReadKUVBlock(SoundInfo* s) {
   const int m = precision <= 8 ? 8 : 16;
   const int loss = m - precision;
 
-  bool damaged = false;
-  const OSErr err = ReadRecords(s, m, &damaged);
-  if (err) {
+  const BlockOutcome outcome = ReadsAhead(s) ? NextBlockAhead(s, m) : ReadOneBlock(s, m);
+  if (outcome.err) {
     s->FramesRemaining = 0;
-    return err;
+    return outcome.err;
   }
+  bool damaged = outcome.found.damaged;
+  if (outcome.found.checked) ++s->CheckedBlocks;
   const std::int32_t bytes = s->BytesPerFrame * s->FramesPerBlock;
   if (m == 8) FixupAiffBit(s->Buffer.get(), bytes);
   if (loss != 0 && m == 8) {
@@ -288,7 +335,7 @@ OSErr SkipKUVBlock(SoundInfo* s) {
   EnsureWorkBuffer(s);
   BlockRecords block;
   bool damaged = false;
-  return CollectRecords(s, &block, &damaged);
+  return CollectRecords(s, &s->xBuffer1, &block, &damaged);
 }
 
 }  // namespace vz

@@ -87,25 +87,19 @@ CodedChannel CodeChannel(SoundInfo* s, int ch, int m, std::uint8_t* record, std:
 }
 
 // Codes every channel of the block, channel ch at `regions` + ch * `room`,
-// half of them on the stream's helper thread when it may use one.
+// sharing them with the stream's helper thread when it may use one.
 std::vector<CodedChannel> CodeChannels(SoundInfo* s, int m, std::uint8_t* regions,
                                        std::size_t room) {
   const int nc = s->sd.numChannels;
   std::vector<CodedChannel> coded(static_cast<std::size_t>(nc));
-  const auto code = [&](int first, int step) {
-    for (int ch = first; ch < nc; ch += step) {
-      coded[ch] = CodeChannel(s, ch, m, regions + ch * room, room);
-    }
-  };
+  const auto code = [&](int ch) { coded[ch] = CodeChannel(s, ch, m, regions + ch * room, room); };
   const bool shared = s->Coder.threads >= 2 && nc >= 2;
   if (shared && !s->CoderHelper) s->CoderHelper = HelperThread::TryStart();
   if (!shared || !s->CoderHelper) {
-    code(0, 1);
+    for (int ch = 0; ch < nc; ++ch) code(ch);
     return coded;
   }
-  s->CoderHelper->Run([&] { code(1, 2); });
-  code(0, 2);
-  s->CoderHelper->Wait();
+  s->CoderHelper->Share(nc, code);
   return coded;
 }
 

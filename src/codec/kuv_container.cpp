@@ -184,6 +184,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->psyModel = 0;
   s->cheads.clear();
   s->ncheads = 0;
+  s->BlocksAhead.reset();
   s->DamagedBlocks = 0;
   s->Incomplete = false;
   MarkIncomplete(s);

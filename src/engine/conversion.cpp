@@ -37,7 +37,7 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
   out->dwnd = 0;
   out->Lastg.clear();
   out->Lastt.clear();
-  out->DecodedPlanes.clear();
+  out->BlocksAhead.reset();
   // Sizes count what this output has written, so a header written before
   // or without any block tells the truth.
   out->FileSize = out->FilePos = 0;
@@ -136,10 +136,12 @@ OSErr OpenInput(const ConversionRequest& request, SoundInfo* in) {
   return ReadHeader(in);
 }
 
-// Only a sound of several channels gives a helper work; the output shares
-// the input's helper.
+// A KUV input's blocks, or a sound's channels, give a helper work; the
+// output shares the input's helper.
 void StartHelper(const ConversionRequest& request, SoundInfo* in) {
-  if (request.threads >= 2 && in->sd.numChannels >= 2) in->CoderHelper = HelperThread::TryStart();
+  if (request.threads >= 2 && (in->FileType == kTypeKUV || in->sd.numChannels >= 2)) {
+    in->CoderHelper = HelperThread::TryStart();
+  }
 }
 
 // Where the output goes and how it takes its name.

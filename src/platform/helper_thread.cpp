@@ -1,34 +1,30 @@
-// The helper's loop. A block's share of work takes a few tenths of a
-// millisecond, and waking a sleeping thread can cost nearly as much on a
-// virtual machine, so each side first polls the busy flag for a while and
-// sleeps on the condition only when the other is slow. The owner's own work
-// between two tasks (reading and writing a block) takes tens of
-// microseconds; a poll of a tenth as long let the helper fall asleep before
-// nearly every task, and two threads took a third longer than they do now.
+// The helper's loop. The helper sleeps on the post counter; a post bumps it
+// and wakes the helper, which then takes tasks until none is left and goes
+// back to sleep. It never polls: on a machine whose cores are all busy a
+// polling helper takes the time the owner and other programs need, and
+// one that is not scheduled would hold up an owner waiting for it.
+//
+// The owner waits only when its last task is done and the helper is still
+// inside one of its own: briefly spinning there, since a task takes tens
+// or hundreds of microseconds, then sleeping on the done count.
 #include "platform/helper_thread.h"
 
 #include <chrono>
 #include <system_error>
-#include <utility>
 
 namespace vz {
 namespace {
 
-constexpr auto kPollFor = std::chrono::microseconds(100);
+constexpr std::uint64_t kNextMask = 0xffff;
+constexpr int kCountShift = 16;
+constexpr int kPostShift = 32;
+constexpr auto kSpinFor = std::chrono::microseconds(50);
 
-// Polls until `done` holds or kPollFor has passed; says whether it held.
-template <class Done>
-bool PollBriefly(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kPollFor;
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() >= until) return done();
-  }
+int NextOf(std::uint64_t word) {
+  return static_cast<int>(word & kNextMask);
+}
+int CountOf(std::uint64_t word) {
+  return static_cast<int>((word >> kCountShift) & kNextMask);
 }
 
 }  // namespace
@@ -44,46 +40,63 @@ std::shared_ptr<HelperThread> HelperThread::TryStart() {
 HelperThread::HelperThread() : thread_(&HelperThread::Serve, this) {}
 
 HelperThread::~HelperThread() {
-  Wait();
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  changed_.notify_all();
+  quit_.store(true, std::memory_order_relaxed);
+  posted_.fetch_add(1, std::memory_order_release);
+  posted_.notify_one();
   thread_.join();
 }
 
-void HelperThread::Run(std::function<void()> task) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    task_ = std::move(task);
-    busy_.store(true, std::memory_order_release);
+int HelperThread::Claim() {
+  std::uint64_t word = claim_.load(std::memory_order_acquire);
+  while (NextOf(word) < CountOf(word)) {
+    if (claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+      return NextOf(word);
+    }
   }
-  changed_.notify_all();
+  return -1;
 }
 
-void HelperThread::Wait() {
-  if (PollBriefly([&] { return !busy_.load(std::memory_order_acquire); })) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return !busy_.load(std::memory_order_relaxed); });
+void HelperThread::WorkOnPost(bool helper) {
+  for (int i; (i = Claim()) >= 0;) {
+    // A task taken is of the current post, which cannot end before the
+    // task does: the pointer read here is that post's.
+    (*task_.load(std::memory_order_acquire))(i);
+    if (helper) helped_.fetch_add(1, std::memory_order_relaxed);
+    done_.fetch_add(1, std::memory_order_acq_rel);
+    if (helper) done_.notify_one();
+  }
+}
+
+void HelperThread::Share(int count, const std::function<void(int)>& task) {
+  if (count <= 0) return;
+  const std::uint64_t post = (claim_.load(std::memory_order_relaxed) >> kPostShift) + 1;
+  task_.store(&task, std::memory_order_relaxed);
+  done_.store(0, std::memory_order_relaxed);
+  claim_.store(post << kPostShift | std::uint64_t(count) << kCountShift, std::memory_order_release);
+  posted_.fetch_add(1, std::memory_order_release);
+  posted_.notify_one();
+
+  WorkOnPost(false);
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  for (int d; (d = done_.load(std::memory_order_acquire)) != count;) {
+    if (std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      continue;
+    }
+    done_.wait(d, std::memory_order_acquire);
+  }
 }
 
 void HelperThread::Serve() {
+  std::uint32_t seen = 0;
   for (;;) {
-    PollBriefly([&] { return busy_.load(std::memory_order_acquire); });
-    std::function<void()> task;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return quit_ || busy_.load(std::memory_order_relaxed); });
-      if (quit_) return;
-      task = std::move(task_);
-    }
-    task();
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      busy_.store(false, std::memory_order_release);
-    }
-    changed_.notify_all();
+    posted_.wait(seen, std::memory_order_acquire);
+    seen = posted_.load(std::memory_order_acquire);
+    if (quit_.load(std::memory_order_relaxed)) return;
+    WorkOnPost(true);
   }
 }
 

@@ -16,6 +16,7 @@
 namespace vz {
 
 class HelperThread;
+struct KuvBlocksAhead;
 
 static_assert(std::endian::native == std::endian::little,
               "the internal sample form is little-endian; a big-endian host needs swaps");
@@ -115,10 +116,11 @@ struct SoundInfo {
   std::int32_t AnnouncedFrames = 0;
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
-  // KUV: the thread that codes or decodes half of each block's channels,
-  // while Coder.threads allows one, and the channels it decodes.
+  // KUV: the thread that shares the coding of each block's channels, or the
+  // decoding of blocks read ahead, while Coder.threads allows one; and those
+  // blocks.
   std::shared_ptr<HelperThread> CoderHelper;
-  std::vector<std::vector<std::uint8_t>> DecodedPlanes;
+  std::shared_ptr<KuvBlocksAhead> BlocksAhead;
 };
 
 }  // namespace vz

@@ -117,7 +117,8 @@ TEST(KuvMalformedTest, UndecodableChannelDecodedBesideAnotherIsMutedAndCountedAl
   const std::string in = dir.Write("in.wav", test::SimpleWav(2, 8000, 16, test::Tones16(1000, 2)));
   ASSERT_EQ(test::ConvertPlain(in, dir.Path("s.kuv")).err, 0);
   Bytes kuv = test::ReadFileBytes(dir.Path("s.kuv"));
-  // Channel 1 of the first block, the one a second thread decodes.
+  // Channel 1 of the first block. Read on two threads, the blocks are read
+  // ahead and decoded on both.
   const std::size_t channel1 = 54 + 4 + LoadBE16(&kuv[56]);
   const std::size_t oldEnd = channel1 + 4 + LoadBE16(&kuv[channel1 + 2]);
   const Bytes record = UndecodableRecord(1);
@@ -128,7 +129,7 @@ TEST(KuvMalformedTest, UndecodableChannelDecodedBesideAnotherIsMutedAndCountedAl
 
   const auto alone = test::ReadStream(bad);
   const auto beside = test::ReadStream(bad, {}, 2);
-  EXPECT_TRUE(beside.info.CoderHelper != nullptr);  // the second thread did decode
+  EXPECT_TRUE(beside.info.CoderHelper != nullptr);  // the stream had its second thread
   for (const auto* r : {&alone, &beside}) {
     ASSERT_EQ(r->headerErr, 0);
     EXPECT_EQ(r->blockErr, 0);

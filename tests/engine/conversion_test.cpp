@@ -261,7 +261,10 @@ Bytes WithChannelZeroTwice(Bytes kuv) {
   return kuv;
 }
 
-TEST(ConversionTest, DecodingChannelsOnTwoThreadsGivesWhatOneThreadGives) {
+// Read on two threads, blocks are read ahead in rounds of up to 16 and
+// decoded on both; each must come out as it does alone, also where a round
+// ends early at damage or at the file's end.
+TEST(ConversionTest, DecodingOnTwoThreadsGivesWhatOneThreadGives) {
   test::TempDir dir;
   std::vector<std::string> inputs;
   for (const int channels : {1, 2, 3, 6}) {
@@ -278,6 +281,17 @@ TEST(ConversionTest, DecodingChannelsOnTwoThreadsGivesWhatOneThreadGives) {
   inputs.push_back(dir.Write("twice.kuv", WithChannelZeroTwice(stereo)));
   stereo.resize(stereo.size() * 2 / 3);
   inputs.push_back(dir.Write("cut.kuv", stereo));
+  // 46 blocks, three rounds: one byte of the 28th block's code changed (its
+  // checksum fails), and the file cut short in the third round.
+  const std::string longSong =
+      dir.Write("long.wav", test::SimpleWav(2, 44100, 16, test::Tones16(200000, 2)));
+  ASSERT_EQ(test::Convert(longSong, dir.Path("long.kuv")).err, 0);
+  Bytes longKuv = test::ReadFileBytes(dir.Path("long.kuv"));
+  inputs.push_back(dir.Path("long.kuv"));
+  longKuv[longKuv.size() * 6 / 10] ^= 0x5a;
+  inputs.push_back(dir.Write("long_damaged.kuv", longKuv));
+  longKuv.resize(longKuv.size() * 9 / 10);
+  inputs.push_back(dir.Write("long_damaged_cut.kuv", longKuv));
 
   std::atomic<int> cancel{0};
   for (const std::string& input : inputs) {
@@ -300,6 +314,7 @@ TEST(ConversionTest, DecodingChannelsOnTwoThreadsGivesWhatOneThreadGives) {
       EXPECT_EQ(results[1].damagedBlocks, results[0].damagedBlocks);
       EXPECT_EQ(results[1].aborted, results[0].aborted);
       EXPECT_EQ(results[1].frames, results[0].frames);
+      EXPECT_EQ(results[1].firstDamageSeconds, results[0].firstDamageSeconds);
       EXPECT_TRUE(outputs[1] == outputs[0]);
       fs::remove(dir.Path("out1.wav"));
       fs::remove(dir.Path("out2.wav"));

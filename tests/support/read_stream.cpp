@@ -19,6 +19,9 @@ ReadResult ReadStream(const std::string& path, CoderTrace trace, int threads) {
   while (r.info.FramesRemaining != 0 && r.blocks < kMaxBlocks) {
     const OSErr err = ReadBlock(&r.info);
     ++r.blocks;
+    const SoundInfo& s = r.info;
+    r.trail.push_back({err, s.FramesInBuffer, s.FramesPerBlock, s.FramesDone, s.FramesRemaining,
+                       s.FilePos, s.DamagedBlocks, s.CheckedBlocks});
     const std::uint8_t* block = r.info.Buffer.get();
     r.samples.insert(r.samples.end(), block, block + r.info.FramesInBuffer * r.info.BytesPerFrame);
     if (err) {

@@ -26,7 +26,7 @@ struct CoderBlockSettings {
 
 struct CoderSettings {
   std::int16_t loss = 0;  // low-order bits dropped from every sample; fixed for a file
-  int threads = 1;        // from 2, channels are coded and decoded on a second thread
+  int threads = 1;        // from 2, a second thread codes channels and decodes blocks read ahead
   CoderBlockSettings block;
   CoderTrace trace;        // none: no trace
   bool checksums = false;  // an integrity record in every KUV block written

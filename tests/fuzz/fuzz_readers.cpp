@@ -1,8 +1,7 @@
 // libFuzzer harness: arbitrary bytes through the header and block readers of
 // every format (WAV, AIFF, KUV), from the header to the last block, as the
-// drivers read: block by block, once on one thread and again with half of
-// each block's channels decoded on a second, which must deliver exactly the
-// same blocks.
+// drivers read: block by block, once on one thread and again with KUV blocks
+// read ahead and decoded on two, which must deliver exactly the same blocks.
 #include <unistd.h>
 
 #include <cstdint>

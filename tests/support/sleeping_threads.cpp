@@ -6,13 +6,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 namespace vz::test {
 namespace {
 
-// The state letter of /proc/self/task/TID/stat: "tid (name) S ...", where
+// The state letter of /proc/PID/task/TID/stat: "tid (name) S ...", where
 // the name may hold spaces and brackets.
 char StateOf(const std::filesystem::path& task) {
   std::ifstream stat(task / "stat");
@@ -22,11 +23,11 @@ char StateOf(const std::filesystem::path& task) {
   return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
 }
 
-bool OthersAsleepNow() {
-  const std::string self = std::to_string(gettid());
+// Every thread in the task folder `tasks` but `except` sleeps.
+bool AsleepNow(const std::filesystem::path& tasks, const std::string& except) {
   std::error_code ignored;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
-    if (task.path().filename() == self) continue;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+    if (task.path().filename() == except) continue;
     // A thread that ended meanwhile has no state any more: it sleeps for good.
     const char state = StateOf(task.path());
     if (state != 'S' && state != '?') return false;
@@ -34,15 +35,25 @@ bool OthersAsleepNow() {
   return true;
 }
 
-}  // namespace
-
-bool OtherThreadsSleep() {
+bool Eventually(const std::function<bool()>& holds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!OthersAsleepNow()) {
+  while (!holds()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
   }
   return true;
+}
+
+}  // namespace
+
+bool OtherThreadsSleep() {
+  const std::string self = std::to_string(gettid());
+  return Eventually([&] { return AsleepNow("/proc/self/task", self); });
+}
+
+bool ProcessSleeps(int pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  return Eventually([&] { return AsleepNow(tasks, ""); });
 }
 
 }  // namespace vz::test

@@ -10,4 +10,7 @@ namespace vz::test {
 // process but the calling one is asleep; false after a minute.
 bool OtherThreadsSleep();
 
+// The same for every thread of the process `pid`.
+bool ProcessSleeps(int pid);
+
 }  // namespace vz::test

@@ -103,7 +103,7 @@ class FileObserver : public ConversionObserver {
 // Conversion does in the window, and no file starts after it; the
 // unfinished outputs are dropped.
 void StopConverting(int) {
-  gCancelComp.store(1, std::memory_order_relaxed);
+  RaiseFlag(gCancelComp);
 }
 
 enum class Outcome { kConverted, kFailed, kInterrupted };

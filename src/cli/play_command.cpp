@@ -41,8 +41,8 @@ long long MonotonicMs() {
 // the other stop signals do at once.
 void OnStopSignal(int signal) {
   const long long now = MonotonicMs();
-  if (signal != SIGINT || now - gLastInterruptMs.exchange(now) < 1000) gQuit.store(1);
-  gCancel.store(1);
+  if (signal != SIGINT || now - gLastInterruptMs.exchange(now) < 1000) RaiseFlag(gQuit);
+  RaiseFlag(gCancel);
 }
 
 // Opens the device once before playing, so a machine without sound output

@@ -164,7 +164,7 @@ void EnQFile(const std::string& FileName, int px, int py, int convert) {
         Unlink(&q, q.tail);
       }
       q.headLeaving = true;
-      gCancel.store(1, std::memory_order_relaxed);
+      RaiseFlag(gCancel);
     }
     Link(&q, entry);
     (convert ? s.inputFolder : s.playFolder) = DirectoryPart(FileName);

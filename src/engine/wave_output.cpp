@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -28,11 +26,6 @@ struct Ring {
   int who = 0;  // the buffer to fill next
   int bitsPerSample = 0;
   std::uint32_t nextGeneration = 1;
-
-  // Woken by every done notice and by closing; the waits also poll, as the
-  // flags that end them are set without a notice.
-  std::mutex waitMutex;
-  std::condition_variable changed;
 };
 
 Ring& TheRing() {
@@ -46,26 +39,16 @@ Ring& TheRing() {
 std::mutex gCountMutex;
 std::atomic<std::uint32_t> gOpenGeneration{0};  // written under gCountMutex
 
+// Every opening and closing: a waiter for the device it opened (or for its
+// buffers) then gives up, and a monitor waiting for a buffer drops its
+// block when a playback takes the device over.
 void SetGeneration(std::uint32_t generation) {
-  std::lock_guard lock(gCountMutex);
-  gOpenGeneration = generation;
-  SoundsInBuffer.store(0);
-}
-
-void Wake() {
-  Ring& r = TheRing();
-  // Passing through the waiters' lock: one that has just found its
-  // condition false is then waiting, and hears this notice.
-  { std::lock_guard lock(r.waitMutex); }
-  r.changed.notify_all();
-}
-
-// Waits until `done` holds, yielding the processor between looks.
-template <typename Done>
-void WaitUntil(Done done) {
-  Ring& r = TheRing();
-  std::unique_lock lock(r.waitMutex);
-  while (!done()) r.changed.wait_for(lock, std::chrono::milliseconds(5));
+  {
+    std::lock_guard lock(gCountMutex);
+    gOpenGeneration = generation;
+    SoundsInBuffer.store(0);
+  }
+  WakeFlagWaiters();
 }
 
 void NoticeFromDevice(std::uint32_t generation) {
@@ -168,7 +151,7 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
   // A playback may take the device over meanwhile: then the buffers out
   // are its own, and this block is dropped. Stop is the playback's: it
   // does not concern the monitor.
-  WaitUntil([&] { return BufferFree() || IsSet(gQuit) || gOpenGeneration.load() != opened; });
+  WaitForFlags([&] { return BufferFree() || IsSet(gQuit) || gOpenGeneration.load() != opened; });
   std::lock_guard lock(r.mutex);
   if (!OwnedBy(r, WaveOutUser::kMonitor) || IsSet(gPlayingNow) ||
       gOpenGeneration.load() != opened) {
@@ -183,23 +166,18 @@ OSErr QSound(const SoundInfo& in, const SoundInfo& out) {
 OSErr QPSound(const SoundInfo& s) {
   Ring& r = TheRing();
   std::uint32_t opened;
-  bool tookOver = false;
   {
     std::lock_guard lock(r.mutex);
     // A playback has priority: the monitor's buffers still out are not heard.
-    if (OwnedBy(r, WaveOutUser::kMonitor)) {
-      CloseLocked(r);
-      tookOver = true;
-    }
+    if (OwnedBy(r, WaveOutUser::kMonitor)) CloseLocked(r);
     if (!r.device) {
       const OSErr err = OpenLocked(r, WaveOutUser::kPlayback, FormatOf(s), s.BufferSize);
       if (err) return err;
     }
     opened = gOpenGeneration.load();
   }
-  if (tookOver) Wake();  // a monitor waiting for a buffer drops its block
   // Stop does not wait for a device that has stopped handing buffers back.
-  WaitUntil([&] {
+  WaitForFlags([&] {
     return BufferFree() || IsSet(gCancel) || IsSet(gQuit) || gOpenGeneration.load() != opened;
   });
   std::lock_guard lock(r.mutex);
@@ -212,7 +190,7 @@ OSErr QPSound(const SoundInfo& s) {
 }
 
 void DrainWaveOut() {
-  WaitUntil([] { return SoundsInBuffer.load() == 0 || IsSet(gCancel) || IsSet(gQuit); });
+  WaitForFlags([] { return SoundsInBuffer.load() == 0 || IsSet(gCancel) || IsSet(gQuit); });
 }
 
 void DeQSound(WaveOutUser who) {
@@ -226,25 +204,19 @@ void DeQSound(WaveOutUser who) {
   // Cut short when a playback takes the device over: what it opens then is
   // not this caller's to close.
   if (who == WaveOutUser::kMonitor) {
-    WaitUntil([&] {
+    WaitForFlags([&] {
       return SoundsInBuffer.load() == 0 || IsSet(gQuit) || gOpenGeneration.load() != opened;
     });
   }
-  {
-    std::lock_guard lock(r.mutex);
-    if (!OwnedBy(r, who) || gOpenGeneration.load() != opened) return;
-    CloseLocked(r);
-  }
-  Wake();
+  std::lock_guard lock(r.mutex);
+  if (!OwnedBy(r, who) || gOpenGeneration.load() != opened) return;
+  CloseLocked(r);
 }
 
 void CloseWaveOut() {
   Ring& r = TheRing();
-  {
-    std::lock_guard lock(r.mutex);
-    CloseLocked(r);
-  }
-  Wake();
+  std::lock_guard lock(r.mutex);
+  CloseLocked(r);
 }
 
 void WaveOutDone(std::uint32_t generation) {
@@ -256,7 +228,7 @@ void WaveOutDone(std::uint32_t generation) {
     while (n > 0 && !SoundsInBuffer.compare_exchange_weak(n, static_cast<std::int16_t>(n - 1))) {
     }
   }
-  Wake();
+  WakeFlagWaiters();
 }
 
 void SetWaveOutVolume(std::uint32_t volume) {

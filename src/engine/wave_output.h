@@ -13,7 +13,8 @@
 //
 // SoundsInBuffer counts buffers with the device; the device's done notices
 // reach WaveOutDone on the UI thread, which counts them back. A worker that
-// wants a free buffer waits for that count to fall.
+// wants a free buffer waits for that count to fall, asleep until a notice,
+// an opening or closing of the device, or a raised stop flag wakes it.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace vz {
 
@@ -73,5 +74,24 @@ inline std::atomic<int> gConvertingNow{0};
 inline bool IsSet(const std::atomic<int>& flag) {
   return flag.load(std::memory_order_relaxed) != 0;
 }
+
+// A worker that cannot go on until the device hands a buffer back sleeps
+// in WaitForFlags with no timeout, so whatever ends its wait must wake it:
+// the stop flags (gCancel, gCancelComp, gQuit) are raised only through
+// RaiseFlag, and every other change a wait looks at is followed by
+// WakeFlagWaiters.
+
+// Sets `flag` and wakes every waiting thread. Takes the waiters' lock only
+// for an instant, never waiting on them, so the UI thread may call it.
+void RaiseFlag(std::atomic<int>& flag);
+
+// Wakes every waiting thread after a change it may be waiting for (a
+// buffer handed back, a device opened or closed), made before the call.
+void WakeFlagWaiters();
+
+// Sleeps until `done` holds. `done` runs under the waiters' lock, so a
+// change made before RaiseFlag or WakeFlagWaiters is never missed between
+// its look and the sleep; it only reads atomics, never locks or waits.
+void WaitForFlags(const std::function<bool()>& done);
 
 }  // namespace vz

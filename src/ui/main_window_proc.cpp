@@ -128,9 +128,9 @@ void ToggleMonitor(WindowHost& hWnd) {
 
 void Close(WindowHost& hWnd) {
   hWnd.AcceptDrops(false);
-  gQuit.store(1, std::memory_order_relaxed);
-  gCancel.store(1, std::memory_order_relaxed);
-  gCancelComp.store(1, std::memory_order_relaxed);
+  RaiseFlag(gQuit);
+  RaiseFlag(gCancel);
+  RaiseFlag(gCancelComp);
   hWnd.Destroy();
 }
 
@@ -157,7 +157,7 @@ void RunCommand(WindowHost& hWnd, int id, int notification) {
     case kCmdSavePrompts:
       return Toggle(hWnd, goprompt, id);
     case kCmdAbortConversion:
-      return gCancelComp.store(1, std::memory_order_relaxed);
+      return RaiseFlag(gCancelComp);
     case kCmdVerify:
       return Toggle(hWnd, gVerify, id);
     case kCmdDebug:
@@ -169,7 +169,7 @@ void RunCommand(WindowHost& hWnd, int id, int notification) {
     case kCmdEnQueue:
       return Toggle(hWnd, gQueue, id);
     case kCmdStop:
-      return gCancel.store(1, std::memory_order_relaxed);
+      return RaiseFlag(gCancel);
     case kCmdColor:
       return hWnd.ColorDialog();
     case kCmdFont:
@@ -243,7 +243,7 @@ long kuvWndProc(WindowHost& hWnd, unsigned message, WParam wParam, LParam lParam
       Close(hWnd);
       return 1;
     case WM_DESTROY:
-      gQuit.store(1, std::memory_order_relaxed);
+      RaiseFlag(gQuit);
       // The UI thread never waits for buffers to drain.
       CloseWaveOut();
       hWnd.PostQuit(0);

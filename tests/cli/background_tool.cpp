@@ -84,7 +84,8 @@ BackgroundTool::BackgroundTool(const TempDir& dir, const std::vector<std::string
   }
   // Everything the child needs is made before fork: a test program may
   // have threads, so the child calls nothing but the system.
-  std::vector<std::string> argv = {VEZAZI_KUV_TOOL};
+  const char* tool = options.withFaults ? VEZAZI_KUV_WITH_FAULTS : VEZAZI_KUV_TOOL;
+  std::vector<std::string> argv = {tool};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = options.environment;
   for (char** e = environ; *e; ++e) envp.emplace_back(*e);
@@ -94,7 +95,7 @@ BackgroundTool::BackgroundTool(const TempDir& dir, const std::vector<std::string
   if (pid_ == 0) {
     if (dup2(writing, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0) _exit(99);
     if (options.noUnnamedFiles && !RefuseUnnamedFiles()) _exit(97);
-    execve(VEZAZI_KUV_TOOL, argvp.data(), envpp.data());
+    execve(tool, argvp.data(), envpp.data());
     _exit(98);
   }
   if (!options.terminal) close(writing);

@@ -23,6 +23,9 @@ struct BackgroundOptions {
   // without them does.
   bool noUnnamedFiles = false;
   std::vector<std::string> environment = {};  // NAME=value, added to the test's own
+  // The copy of the tool built with faults (VEZAZI_TEST_FAULT in the
+  // environment names one) instead of the tool itself.
+  bool withFaults = false;
 };
 
 class BackgroundTool {

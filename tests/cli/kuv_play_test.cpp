@@ -15,6 +15,7 @@
 #include "support/corpus.h"
 #include "support/read_stream.h"
 #include "support/signals.h"
+#include "support/sleeping_threads.h"
 #include "support/tool_run.h"
 
 namespace vz {
@@ -177,6 +178,25 @@ TEST(KuvPlayTest, TheOtherStopSignalsQuitAtOnce) {
     EXPECT_EQ(player.ExitStatus(), c.status) << player.Said();
     EXPECT_EQ(player.Said().find("second"), std::string::npos) << player.Said();
   }
+}
+
+// Ctrl-C and the other stop signals reach a file that waits for the device
+// at once, though the device hands nothing back meanwhile.
+TEST(KuvPlayTest, StopSignalsEndAFileWaitingForTheDevice) {
+  test::TempDir dir;
+  for (const char* name : {"first.wav", "second.wav"}) {
+    dir.Write(name, test::SimpleWav(1, 8000, 16, test::Tones16(80000, 1)));
+  }
+  test::BackgroundTool player(dir, {"play", "first.wav", "second.wav"},
+                              {.environment = {"VEZAZI_TEST_FAULT=held-device"},
+                               .withFaults = true});
+  ASSERT_TRUE(player.WaitFor("first")) << player.Said();
+  ASSERT_TRUE(test::ProcessSleeps(player.Pid()));  // the fourth block waits for a buffer
+  player.Signal(SIGINT);
+  ASSERT_TRUE(player.WaitFor("second")) << player.Said();
+  ASSERT_TRUE(test::ProcessSleeps(player.Pid()));
+  player.Signal(SIGTERM);
+  EXPECT_EQ(player.ExitStatus(), 130) << player.Said();  // the first signal's
 }
 
 TEST(KuvPlayTest, WithoutASoundDeviceItSaysSoAndFails) {

@@ -5,17 +5,22 @@
 //   coder      every channel record is coded one bit wrong, a fault that
 //              only the verifying decode finds
 //   interrupt  Ctrl-C comes as the first channel record is coded
+//   held-device  the sound device takes buffers and never hands one back,
+//              so a playback comes to wait for it for good
 #include <signal.h>
 #include <unistd.h>
-#include <atomic>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "cli/stop_signals.h"
 #include "codec/kuv_blocks.h"
+#include "platform/audio_output.h"
 #include "support/conversion_helpers.h"
+#include "support/fake_audio_output.h"
 
 namespace {
 
@@ -37,7 +42,11 @@ vz::CodedRecordHook FaultNamed(const char* name) {
 }
 
 const bool gFaultInstalled = [] {
-  vz::gCodedRecordHook.store(FaultNamed(std::getenv("VEZAZI_TEST_FAULT")));
+  const char* fault = std::getenv("VEZAZI_TEST_FAULT");
+  if (fault && std::string(fault) == "held-device") {
+    vz::InstallAudioOutput(std::make_shared<vz::test::FakeAudioOutput>());
+  }
+  vz::gCodedRecordHook.store(FaultNamed(fault));
   return true;
 }();
 

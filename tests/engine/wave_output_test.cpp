@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 
 #include "platform/run_flags.h"
 #include "support/engine_fixture.h"
+#include "support/sleeping_threads.h"
 
 namespace vz {
 namespace {
@@ -103,6 +105,63 @@ TEST_F(WaveOutputTest, AFourthBlockWaitsUntilTheDeviceHandsABufferBack) {
   EXPECT_FALSE(device->IsOpen());
 }
 
+// Every wait for the device ends as soon as a flag that ends it is raised
+// from another thread, though the device hands nothing back meanwhile: the
+// waiter sleeps with no timeout, so only the raising can wake it.
+TEST_F(WaveOutputTest, AWaitForTheDeviceEndsAsSoonAsAFlagThatEndsItIsRaised) {
+  const SoundInfo s = Block(1, 16, Bytes(32, 7));
+  enum class Waiter { kPlayback, kMonitor, kDrain, kMonitorEnd };
+  const struct {
+    const char* name;
+    Waiter waiter;
+    std::atomic<int>* flag;
+  } cases[] = {
+      {"a playback's block, Stop", Waiter::kPlayback, &gCancel},
+      {"a playback's block, quit", Waiter::kPlayback, &gQuit},
+      {"a monitor's block, quit", Waiter::kMonitor, &gQuit},
+      {"a drain, Stop", Waiter::kDrain, &gCancel},
+      {"a drain, quit", Waiter::kDrain, &gQuit},
+      {"the monitor's end, quit", Waiter::kMonitorEnd, &gQuit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool monitor = c.waiter == Waiter::kMonitor || c.waiter == Waiter::kMonitorEnd;
+    gPlayingNow = monitor ? 0 : 1;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(monitor ? QSound(s, s) : QPSound(s), kNoErr);
+    const std::size_t written = device->Writes().size();
+    auto waiting = std::async(std::launch::async, [&] {
+      switch (c.waiter) {
+        case Waiter::kPlayback:
+          return QPSound(s);
+        case Waiter::kMonitor:
+          return QSound(s, s);
+        case Waiter::kDrain:
+          DrainWaveOut();
+          return kNoErr;
+        case Waiter::kMonitorEnd:
+          DeQSound(WaveOutUser::kMonitor);
+          return kNoErr;
+      }
+      return kNoErr;
+    });
+    EXPECT_TRUE(test::OtherThreadsSleep());
+    RaiseFlag(*c.flag);
+    const bool ended = waiting.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the raised flag did not wake the waiter";
+    if (!ended) {
+      device->Release(3);  // wakes it, so that the test can go on
+      window->DeliverNotices();
+    }
+    EXPECT_EQ(waiting.get(), kNoErr);
+    // Every buffer is still out: the block was dropped, none overwritten.
+    EXPECT_EQ(device->Writes().size(), written);
+    EXPECT_EQ(WaveOutIsOpen(), c.waiter != Waiter::kMonitorEnd);
+    DeQSound(monitor ? WaveOutUser::kMonitor : WaveOutUser::kPlayback);  // no wait: still raised
+    window->DeliverNotices();  // of the closed device: they free nothing
+    *c.flag = 0;
+  }
+}
+
 TEST_F(WaveOutputTest, NoticesOfAClosedDeviceDoNotLowerTheCountOfTheNextOne) {
   const SoundInfo s = Block(1, 16, Bytes(64, 1));
   gPlayingNow = 1;
@@ -167,7 +226,7 @@ TEST_F(WaveOutputTest, APlaybackTakesTheDeviceOverAndOnlyItsOwnerClosesIt) {
 TEST_F(WaveOutputTest, AQuittingMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
   const SoundInfo in = Block(1, 16, Bytes(32, 7));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(QSound(in, in), kNoErr);
-  gQuit = 1;
+  RaiseFlag(gQuit);
   ASSERT_EQ(QSound(in, in), kNoErr);  // returns at once
   EXPECT_EQ(device->Writes().size(), 3u);
   EXPECT_EQ(SoundsInBuffer.load(), 3);

@@ -19,6 +19,7 @@
 #include "support/engine_fixture.h"
 #include "support/read_stream.h"
 #include "support/signals.h"
+#include "support/sleeping_threads.h"
 
 namespace vz {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(WorkersTest, StopEndsTheFilePlayingAndTheNextOneStartsAtOnce) {
   EnQFile(test::WriteSong(dir, "b.wav", 4000, 1, &bSamples), 0, 0, 0);
   ASSERT_TRUE(device->WaitForWrites(3));
   EXPECT_EQ(window->Text(kPlayButton), "Play [2]");
-  gCancel = 1;  // Stop
+  RaiseFlag(gCancel);  // Stop
   ASSERT_TRUE(window->WaitForText(kPlayName, dir.Path("b.wav").string()));
   FreeRunning();
   ASSERT_TRUE(WorkersEnd());
@@ -283,6 +284,22 @@ TEST_F(WorkersTest, StopEndsTheFilePlayingAndTheNextOneStartsAtOnce) {
   EXPECT_EQ(window->Text(kPlayButton), "Play");
 }
 
+// A single play request replaces a file that is waiting for the device,
+// though the device hands nothing back meanwhile.
+TEST_F(WorkersTest, APlayRequestReplacesAFileWaitingForTheDevice) {
+  Bytes bSamples;
+  const std::string b = test::WriteSong(dir, "b.wav", 4000, 1, &bSamples);
+  EnQFile(test::WriteSong(dir, "a.wav", 40000), 0, 0, 0);
+  ASSERT_TRUE(device->WaitForWrites(3));
+  ASSERT_TRUE(test::OtherThreadsSleep());  // the fourth block waits for a buffer
+  EnQFile(b, 0, 0, 0);
+  ASSERT_TRUE(device->WaitForOpens(2));
+  FreeRunning();
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Shown(kPlayName), (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_TRUE(device->PlayedTo(device->Openings().back().generation) == bSamples);
+}
+
 TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
   FreeRunning();
   gLoop = 1;
@@ -290,7 +307,7 @@ TEST_F(WorkersTest, LoopPlaysAFileAgainUntilStop) {
   EnQFile(test::WriteSong(dir, "a.wav", 4000, 1, &samples), 0, 0, 0);
   const int blocks = 4000 / 800;
   ASSERT_TRUE(device->WaitForWrites(2 * blocks + 1));
-  gCancel = 1;
+  RaiseFlag(gCancel);
   ASSERT_TRUE(WorkersEnd());
   const Bytes all = device->Played();
   ASSERT_GE(all.size(), 2 * samples.size());
@@ -312,7 +329,7 @@ TEST_F(WorkersTest, StopOrAbortDuringLoopIsNeverLost) {
     for (int i = 0; i < 200; ++i) {
       EnQFile(song, 0, 0, convert);
       std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
-      stop = 1;
+      RaiseFlag(stop);
       ASSERT_TRUE(WorkersEnd()) << (convert ? "Abort" : "Stop") << " of try " << i << " was lost";
       EXPECT_EQ(InPlays() + InFiles(), 0);
       fs::remove_all(dir.Path("out"));
@@ -326,7 +343,7 @@ TEST_F(WorkersTest, StopOrAbortDuringLoopIsNeverLost) {
 // next file plays to its end.
 TEST_F(WorkersTest, AStopWithNothingPlayingIsForgotten) {
   window->DeliverNoticesAtOnce();
-  gCancel = 1;
+  RaiseFlag(gCancel);
   gPlay = 1;
   Bytes samples;
   const int blocks = 10;
@@ -343,7 +360,7 @@ TEST_F(WorkersTest, AStopWithNothingPlayingIsForgotten) {
   ASSERT_TRUE(WorkersEnd());
   EXPECT_TRUE(device->Played() == samples);
 
-  gCancel = 1;
+  RaiseFlag(gCancel);
   EnQFile(song, 0, 0, 0);
   ASSERT_TRUE(WorkersEnd());
   EXPECT_TRUE(device->PlayedTo(device->Openings().back().generation) == samples);
@@ -357,7 +374,7 @@ TEST_F(WorkersTest, LoopConvertsAFileAgainUntilAbort) {
   // Abort Conversion as the third output is named.
   const std::string third = dir.Path("out/song2.kuv").string();
   window->WatchTexts([&](ControlId id, const std::string& text) {
-    if (id == kOutName && text == third) gCancelComp = 1;
+    if (id == kOutName && text == third) RaiseFlag(gCancelComp);
   });
   EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(WorkersEnd());
@@ -385,7 +402,7 @@ TEST_F(WorkersTest, VerificationPausesWhileAFileWaitsToPlay) {
   EnQFile(song, 0, 0, 1);
   ASSERT_TRUE(window->WaitForText(kOutName, OutputFolder()));  // converted meanwhile
   EXPECT_TRUE(Reports().empty());
-  gCancel = 1;
+  RaiseFlag(gCancel);
   FreeRunning();
   ASSERT_TRUE(WorkersEnd());
 
@@ -428,9 +445,9 @@ TEST_F(WorkersTest, QuittingEndsBothWorkersAndLeavesAWellFormedOutput) {
   EnQFile(longSong, 0, 0, 0);
   EnQFile(longSong, 0, 0, 0);
   // As closing the window does: no notice is delivered any more.
-  gQuit = 1;
-  gCancel = 1;
-  gCancelComp = 1;
+  RaiseFlag(gQuit);
+  RaiseFlag(gCancel);
+  RaiseFlag(gCancelComp);
   CloseWaveOut();
   ASSERT_TRUE(WorkersEnd());
   EXPECT_EQ(InFiles() + InPlays(), 0);
@@ -489,7 +506,7 @@ TEST_F(WorkersTest, QueueOperationsWhileBothWorkersRunStayConsistent) {
     gRButDown = i % 3 == 0;
     EnQFile(i % 2 ? a : b, i, i, i % 5 == 0);
     if (i % 7 == 0) SetInPlays();
-    if (i % 50 == 0) gCancel = 1;
+    if (i % 50 == 0) RaiseFlag(gCancel);
   }
   gRButDown = 0;
   ASSERT_TRUE(WorkersEnd());

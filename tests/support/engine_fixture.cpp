@@ -46,9 +46,9 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
   // Ends whatever still runs, as closing the window does.
-  gQuit = 1;
-  gCancel = 1;
-  gCancelComp = 1;
+  RaiseFlag(gQuit);
+  RaiseFlag(gCancel);
+  RaiseFlag(gCancelComp);
   device->Release(1000);
   window->DeliverNotices();
   EXPECT_TRUE(WorkersEnd()) << "a worker is still running";

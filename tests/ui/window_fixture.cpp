@@ -35,9 +35,9 @@ void WindowFixture::SetUp() {
 void WindowFixture::TearDown() {
   // The program's end: the workers are told to stop, boxes and dialogs
   // that they wait on close, and they end before the window goes.
-  gQuit = 1;
-  gCancel = 1;
-  gCancelComp = 1;
+  RaiseFlag(gQuit);
+  RaiseFlag(gCancel);
+  RaiseFlag(gCancelComp);
   services_->Shutdown();
   EXPECT_TRUE(SpinUntil([] { return WaitForWorkersToEnd(0); })) << "a worker is still running";
   window_.reset();

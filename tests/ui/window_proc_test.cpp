@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/file_queues.h"
 #include "platform/run_flags.h"
 #include "recording_host.h"
+#include "support/fake_audio_output.h"
 #include "support/recording_window.h"
 #include "support/saved_engine_state.h"
+#include "support/signals.h"
+#include "support/sleeping_threads.h"
 #include "support/sound_files.h"
 #include "ui/browser.h"
 #include "ui/help_texts.h"
@@ -326,6 +330,40 @@ TEST_F(WindowProcTest, CloseRaisesTheStopFlagsAndEndsTheLoop) {
     EXPECT_EQ(gCancelComp.load(), 1);
     EXPECT_TRUE(host.destroyed);
     EXPECT_EQ(host.quitCode, 0);
+  }
+}
+
+// Stop and closing end a file that waits for the device at once, though
+// the device hands nothing back meanwhile.
+TEST_F(WindowProcTest, StopAndCloseEndAFileWaitingForTheDevice) {
+  const std::string song =
+      dir_.Write("song.wav", test::SimpleWav(1, 8000, 16, test::Tones16(40000, 1)));
+  const struct {
+    const char* name;
+    unsigned message;
+    int command;
+  } cases[] = {{"Stop", WM_COMMAND, kCmdStop}, {"close", WM_CLOSE, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetRunFlags();
+    test::RecordingHost host;
+    kuvWndProc(host, WM_CREATE, 0, 0);
+    const auto device = std::make_shared<test::FakeAudioOutput>();
+    InstallAudioOutput(device);
+    EnQFile(song, 0, 0, 0);
+    ASSERT_TRUE(device->WaitForWrites(3));
+    EXPECT_TRUE(test::OtherThreadsSleep());  // the fourth block waits for a buffer
+    kuvWndProc(host, c.message, c.command, 0);
+    const bool ended = WaitForWorkersToEnd(60'000);
+    EXPECT_TRUE(ended) << "the playback did not hear it";
+    if (!ended) {
+      RaiseFlag(gQuit);
+      device->Release(1000);
+      window_->DeliverNotices();
+      ASSERT_TRUE(WaitForWorkersToEnd(60'000));
+    }
+    EXPECT_EQ(device->Writes().size(), 3u);
+    EXPECT_FALSE(device->IsOpen());
   }
 }
 

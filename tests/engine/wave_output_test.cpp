@@ -223,6 +223,32 @@ TEST_F(WaveOutputTest, APlaybackTakesTheDeviceOverAndOnlyItsOwnerClosesIt) {
   EXPECT_EQ(device->Openings().size(), 2u);
 }
 
+// A monitor asleep waiting for one of its buffers drops its block when a
+// playback takes the device over: the take-over alone wakes it, as the old
+// device hands nothing back.
+TEST_F(WaveOutputTest, AMonitorWaitingForABufferDropsItsBlockWhenAPlaybackTakesTheDevice) {
+  const SoundInfo mono = Block(1, 16, Bytes(32, 7));
+  const SoundInfo stereo = Block(2, 16, Bytes(64, 9));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(QSound(mono, mono), kNoErr);
+  auto waiting = std::async(std::launch::async, [&] { return QSound(mono, mono); });
+  ASSERT_TRUE(test::OtherThreadsSleep());
+  gPlayingNow = 1;
+  ASSERT_EQ(QPSound(stereo), kNoErr);
+  const bool ended = waiting.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "taking the device over did not wake the monitor";
+  if (!ended) {
+    RaiseFlag(gQuit);  // wakes it, so that the test can go on
+    waiting.wait();
+    gQuit = 0;
+  }
+  EXPECT_EQ(waiting.get(), kNoErr);
+  // Only the playback's block went to the new device.
+  ASSERT_EQ(device->Openings().size(), 2u);
+  EXPECT_EQ(device->Writes().size(), 4u);
+  DeQSound(WaveOutUser::kPlayback);
+  EXPECT_FALSE(device->IsOpen());
+}
+
 TEST_F(WaveOutputTest, AQuittingMonitorDropsTheBlockRatherThanOverwriteAHeldBuffer) {
   const SoundInfo in = Block(1, 16, Bytes(32, 7));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(QSound(in, in), kNoErr);

@@ -209,6 +209,55 @@ TEST(BlockCodecTest, TrialMeasuresEqualTheSizeOnlyEncoder) {
   }
 }
 
+// Every floor a search measures and one beyond, with every t, in a fixed
+// shuffled order so that each lane meets all kinds of trial; measured in
+// batches of odd sizes too, so lanes beyond the count are left unused.
+template <class Sample>
+void ExpectTrialLanesMeasureAsTheSizeOnlyEncoder(int m, TrialCoder::Lanes lanes) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int floor = 1; floor <= m + 1; ++floor) {
+    for (int t = 1; t <= 7; ++t) pairs.push_back({floor, t});
+  }
+  std::shuffle(pairs.begin(), pairs.end(), std::mt19937(99));
+  std::vector<int> floors, ts;
+  for (const auto& [floor, t] : pairs) floors.push_back(floor), ts.push_back(t);
+  const int all = int(pairs.size());
+  for (const std::size_t n : {0, 6, 301}) {
+    for (const auto& [name, samples] : ExtremeSignals<Sample>(n)) {
+      const auto nv = std::int32_t(samples.size());
+      for (const bool second : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << " m=" << m << " nv=" << nv
+                                        << " second order=" << second);
+        TrialCoder trial;
+        trial.Reset(samples.data(), nv, m, second, 1);
+        for (const int count : {1, 3, 8, 13, all}) {
+          std::vector<std::int32_t> sizes(count, -1);
+          trial.MeasureMany(floors.data(), ts.data(), count, sizes.data(), lanes);
+          for (int i = 0; i < count; ++i) {
+            const int g = second ? -floors[i] : floors[i];
+            ASSERT_EQ(sizes[i], tsDoKUV(samples.data(), nv, m, g, ts[i], 1))
+                << "g=" << g << " t=" << ts[i] << " trial " << i << " of " << count;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(BlockCodecTest, TrialLanesMeasureAsTheSizeOnlyEncoder) {
+  for (const auto lanes : {TrialCoder::Lanes::kPlain, TrialCoder::Lanes::kAvx2}) {
+    // Both paths run wherever the tests run: a processor without AVX2
+    // fails here rather than leaving the vector path untested.
+    if (lanes == TrialCoder::Lanes::kAvx2) {
+      ASSERT_TRUE(__builtin_cpu_supports("avx2")) << "cannot test the AVX2 lanes here";
+    }
+    SCOPED_TRACE(lanes == TrialCoder::Lanes::kAvx2 ? "AVX2 lanes" : "plain");
+    ExpectTrialLanesMeasureAsTheSizeOnlyEncoder<std::int8_t>(8, lanes);
+    ExpectTrialLanesMeasureAsTheSizeOnlyEncoder<std::int16_t>(16, lanes);
+    ExpectTrialLanesMeasureAsTheSizeOnlyEncoder<std::int32_t>(32, lanes);
+  }
+}
+
 TEST(BlockCodecTest, BytesBeyondTheCodedOnesAreNeverRead) {
   std::vector<std::int16_t> samples(400, 0);
   samples[0] = 1234;  // then silence: the decoder reads far past the kept bytes

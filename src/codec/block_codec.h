@@ -48,17 +48,19 @@ std::int32_t tsDoKUV(const void* ib, std::int32_t nv, int m, int g, int t, int n
 // over them. Measure(floor, t) equals tsDoKUV with g = floor (first order)
 // or g = -floor (second order).
 //
-// MeasureMany measures count pairs in one walk: on an AVX2 processor the
-// trials run side by side in the lanes of a vector, eight to a pass; the
-// plain path measures them one after another. Both give Measure's sizes.
+// MeasureMany measures count pairs at once: on an AVX2 processor the trials
+// run side by side in the lanes of vectors, eight to a vector and up to 64
+// in one walk of the bit lengths; the plain path measures them one after
+// another. Both give Measure's sizes.
 class TrialCoder {
  public:
   enum class Lanes { kPlain, kAvx2 };
   // AVX2 where the processor has it, unless VEZAZI_PLAIN_TRIALS is set in
   // the environment (to compare the two on one machine).
   static Lanes BestLanes();
-  // Trials one pass of MeasureMany measures for the cost of one.
-  static int LaneCount(Lanes lanes) { return lanes == Lanes::kAvx2 ? 8 : 1; }
+  // Trials one vector holds: MeasureMany measures up to this many for
+  // about the cost of one.
+  static constexpr int LaneCount(Lanes lanes) { return lanes == Lanes::kAvx2 ? 8 : 1; }
 
   void Reset(const void* ib, std::int32_t nv, int m, bool secondOrder, int nc);
   std::int32_t Measure(int floor, int t) const;

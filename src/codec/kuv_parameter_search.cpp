@@ -50,9 +50,10 @@ struct TBest {
 // The trial sizes of one predictor order as the search asks for them. With
 // vector lanes, a (floor, t) not yet measured is measured together with
 // every t of the range and the next floors in the direction the search
-// walks, as many as fill one pass; a size depends on (floor, t) alone, so
-// the search decides exactly as if it measured them one at a time. The
-// plain path measures only what is asked.
+// walks: as many as fill one vector, and at least the next floor (two
+// vectors cost little more than one, bench/README.md). A size depends on
+// (floor, t) alone, so the search decides exactly as if it measured them
+// one at a time. The plain path measures only what is asked.
 class TrialSizes {
  public:
   TrialSizes(const TrialCoder& trial, const Range& r, int step, int lastFloor)
@@ -73,14 +74,15 @@ class TrialSizes {
   static constexpr std::int32_t kUnmeasured = -1;
   static constexpr int kMaxFloor = 33;
   static constexpr int kSlotsPerFloor = kMaxT + 1;
-  static constexpr int kMaxLanes = 8;
+  static constexpr int kMaxTrials = 2 * kMaxT;
 
   void MeasureFrom(int floor) {
     const int tCount = std::max(1, range_.te - range_.ts + 1);
-    const int floorCount = std::max(1, TrialCoder::LaneCount(lanes_) / tCount);
-    // At most the lanes of one pass: floorCount * tCount <= the lane count.
-    int floors[kMaxLanes], ts[kMaxLanes];
-    std::int32_t sizes[kMaxLanes];
+    const int floorCount = std::max(2, TrialCoder::LaneCount(lanes_) / tCount);
+    // floorCount * tCount is at most the larger of the lane count and 2 * kMaxT.
+    static_assert(kMaxTrials >= TrialCoder::LaneCount(TrialCoder::Lanes::kAvx2));
+    int floors[kMaxTrials], ts[kMaxTrials];
+    std::int32_t sizes[kMaxTrials];
     int count = 0;
     for (int f = floor, k = 0; k < floorCount; ++k, f += step_) {
       // The asked floor always; the next ones while the search could reach them.

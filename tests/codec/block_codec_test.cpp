@@ -250,7 +250,7 @@ void ExpectTrialLanesMeasureAsTheSizeOnlyEncoder(int m, TrialCoder::Lanes lanes)
                                         << " second order=" << second);
         TrialCoder trial;
         trial.Reset(samples.data(), nv, m, second, 1);
-        for (const int count : {1, 3, 8, 13, all}) {
+        for (const int count : {1, 3, 8, 13, 29, all}) {
           std::vector<std::int32_t> sizes(count, -1);
           trial.MeasureMany(floors.data(), ts.data(), count, sizes.data(), lanes);
           for (int i = 0; i < count; ++i) {

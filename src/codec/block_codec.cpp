@@ -1,6 +1,7 @@
-// Encoder, size-only encoder and decoder of the block codec. The encoder is
-// one template over where its code words go (stored or only counted), so
-// the parameter search and the real coding can never decide differently.
+// Encoder, size-only encoder, the search's trials in vector lanes, and
+// decoder of the block codec. The encoder is one template over where its
+// code words go (stored or only counted), so the parameter search and the
+// real coding can never decide differently.
 //
 // Widths reach m + 1 bits (33 for m = 32), and the escape value and the
 // magnitudes compared with it are kept in 64 bits, so residuals of any
@@ -514,8 +515,9 @@ void TrialCoder::MeasureMany(const int* floors, const int* ts, int count, std::i
     return;
   }
   assert(__builtin_cpu_supports("avx2"));
-  // As few vectors as hold the trials, up to eight (64 lanes, which still
-  // fit the registers with their tables in cache).
+  // As few vectors as hold the trials, up to eight: each doubling shares
+  // the per-value work among more lanes, and sixteen gained nothing
+  // measurable (bench/README.md).
   const std::uint8_t* bits = bits_.data();
   const auto nv = static_cast<std::int32_t>(bits_.size());
   for (int i = 0; i < count; i += 64) {

@@ -118,6 +118,37 @@ void BM_TrialMeasure(benchmark::State& state) {
   Report(state, m);
 }
 
+// The smallest effort's trials of each channel's order, every floor 1 to 16
+// with every t, measured plain (0) or eight to a vector (1). Samples per
+// second count every trial's walk.
+void BM_TrialLanes(benchmark::State& state) {
+  const Music& m = LoadMusic();
+  const auto lanes = state.range(0) ? vz::TrialCoder::Lanes::kAvx2 : vz::TrialCoder::Lanes::kPlain;
+  if (lanes == vz::TrialCoder::Lanes::kAvx2 && !__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  std::vector<int> floors, ts;
+  for (int floor = 1; floor <= 16; ++floor) {
+    for (int t = 1; t <= 7; ++t) floors.push_back(floor), ts.push_back(t);
+  }
+  const int count = static_cast<int>(floors.size());
+  std::vector<vz::TrialCoder> trials(m.channels.size());
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const Channel& c = m.channels[i];
+    trials[i].Reset(c.first, c.frames, 16, c.g < 0, m.nc);
+  }
+  std::vector<std::int32_t> sizes(floors.size());
+  for (auto _ : state) {
+    for (const vz::TrialCoder& trial : trials) {
+      trial.MeasureMany(floors.data(), ts.data(), count, sizes.data(), lanes);
+      benchmark::DoNotOptimize(sizes.data());
+    }
+  }
+  state.counters["samples/s"] = benchmark::Counter(
+      double(m.samples) * count * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_sDoKUV(benchmark::State& state) {
   const Music& m = LoadMusic();
   std::vector<std::uint8_t> out(vz::KuvMaxCodedBytes(m.channels[0].frames, 16));
@@ -204,6 +235,7 @@ BENCHMARK(BM_XXH3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadKUVFile)->ArgName("checksums")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tsDoKUV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialLanes)->ArgName("avx2")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sDoKUV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sUnDoKUV)->Unit(benchmark::kMillisecond);
 

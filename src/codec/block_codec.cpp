@@ -1,6 +1,7 @@
-// Encoder, size-only encoder and decoder of the block codec. The encoder is
-// one template over where its code words go (stored or only counted), so
-// the parameter search and the real coding can never decide differently.
+// Encoder, size-only encoder, the search's trials in vector lanes, and
+// decoder of the block codec. The encoder is one template over where its
+// code words go (stored or only counted), so the parameter search and the
+// real coding can never decide differently.
 //
 // Widths reach m + 1 bits (33 for m = 32), and the escape value and the
 // magnitudes compared with it are kept in 64 bits, so residuals of any
@@ -12,6 +13,8 @@
 #include <bit>
 #include <cassert>
 #include <cstdlib>
+
+#include <immintrin.h>
 
 #include "codec/bit_io.h"
 
@@ -392,7 +395,144 @@ struct TakeAllBitLengths {
   }
 };
 
+// What one value of bit length L costs at width w, as (bits << 8) | the
+// width it leaves before narrowing: w bits when it fits, else the escapes
+// and jumps before it. Nothing else decides either, so one table per m
+// holds every case; entry [w * kBitLengths + L].
+using WideValueTable = std::array<std::int32_t, kBitLengths * kBitLengths>;
+
+WideValueTable MakeWideValueTable(int m) {
+  const CoderParams p = MakeParams(m, 1, 1, 1);
+  WideValueTable table{};
+  for (int w = 1; w <= m + 1; ++w) {
+    for (int length = 0; length <= m; ++length) {
+      BitCounter counter;
+      int width = w;
+      PutWideValue(counter, p, width, 0, length);
+      table[w * kBitLengths + length] = static_cast<std::int32_t>(counter.bits() << 8) | width;
+    }
+  }
+  return table;
+}
+
+const WideValueTable& WideValues(int m) {
+  static const WideValueTable tables[] = {MakeWideValueTable(8), MakeWideValueTable(16),
+                                          MakeWideValueTable(32)};
+  return tables[m == 8 ? 0 : m == 16 ? 1 : 2];
+}
+
+// Up to 8 * kVectors trials over the same bit lengths, one per lane of
+// kVectors vectors; each lane carries only its width and bit count. The
+// zero-run count and run-length bits are the same for every trial, so they
+// stay scalar. When any lane's value does not fit its width, every lane of
+// that vector takes its cost and new width from the wide-value table (a
+// fitting one gets w and w back).
+template <int kVectors>
+__attribute__((target("avx2"))) void MeasureInLanes(const std::uint8_t* bits, std::int32_t nv,
+                                                    int m, const int* floors, const int* ts,
+                                                    int count, std::int32_t* sizes) {
+  constexpr int kLanes = 8 * kVectors;
+  alignas(32) std::int32_t floor[kLanes], t[kLanes], total[kLanes];
+  for (int i = 0; i < kLanes; ++i) {
+    // Lanes beyond count repeat the last trial. Floor and t as MakeParams
+    // takes them.
+    const int j = std::min(i, count - 1);
+    floor[i] = std::max(std::abs(floors[j]), 1);
+    t[i] = std::clamp(ts[j], 0, 31);
+  }
+  // The width narrows after a value of length L while it is above
+  // narrowAbove[L] (CoderParams), and a value fits while the width is
+  // above fitsAbove[L]: L < w, or w >= m.
+  __m256i narrowAbove[kBitLengths][kVectors];
+  std::int32_t fitsAbove[kBitLengths];
+  __m256i w[kVectors], laneBits[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    const __m256i floorLanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(floor + 8 * v));
+    const __m256i tLanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(t + 8 * v));
+    narrowAbove[0][v] = floorLanes;
+    for (int length = 1; length < kBitLengths; ++length) {
+      narrowAbove[length][v] =
+          _mm256_max_epi32(floorLanes, _mm256_add_epi32(tLanes, _mm256_set1_epi32(length)));
+    }
+    w[v] = _mm256_min_epi32(_mm256_add_epi32(floorLanes, _mm256_set1_epi32(4)),
+                            _mm256_set1_epi32(m));
+    laneBits[v] = _mm256_setzero_si256();
+  }
+  for (int length = 0; length < kBitLengths; ++length) fitsAbove[length] = std::min(length, m - 1);
+  const std::int32_t* wide = WideValues(m).data();
+  const __m256i rowStride = _mm256_set1_epi32(kBitLengths);
+  const __m256i lowByte = _mm256_set1_epi32(0xFF);
+
+  BitCounter runBits;
+  std::int32_t run = 0;
+  for (std::int32_t i = 0; i < nv; ++i) {
+    const int length = bits[i];
+    if (length == 0) {
+      if (++run > rtrig) continue;
+    } else if (run != 0) {
+      if (run >= rtrig) PutRunLength(runBits, static_cast<std::uint32_t>(run - rtrig + 1));
+      run = 0;
+    }
+    const __m256i fitCut = _mm256_set1_epi32(fitsAbove[length]);
+    for (int v = 0; v < kVectors; ++v) {
+      const __m256i fits = _mm256_cmpgt_epi32(w[v], fitCut);
+      if (_mm256_movemask_epi8(fits) == -1) {
+        laneBits[v] = _mm256_add_epi32(laneBits[v], w[v]);
+      } else {
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(w[v], rowStride),
+                                            _mm256_set1_epi32(length));
+        const __m256i entry = _mm256_i32gather_epi32(wide, at, 4);
+        laneBits[v] = _mm256_add_epi32(laneBits[v], _mm256_srli_epi32(entry, 8));
+        w[v] = _mm256_and_si256(entry, lowByte);
+      }
+      // The compare gives -1 where the width narrows.
+      w[v] = _mm256_add_epi32(w[v], _mm256_cmpgt_epi32(w[v], narrowAbove[length][v]));
+    }
+  }
+  for (int v = 0; v < kVectors; ++v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(total + 8 * v), laneBits[v]);
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t laneTotal = static_cast<std::uint32_t>(total[i]) + runBits.bits();
+    sizes[i] = static_cast<std::int32_t>((laneTotal + 7) / 8);
+  }
+}
+
 }  // namespace
+
+TrialCoder::Lanes TrialCoder::BestLanes() {
+  static const Lanes best = std::getenv("VEZAZI_PLAIN_TRIALS") == nullptr &&
+                                    __builtin_cpu_supports("avx2")
+                                ? Lanes::kAvx2
+                                : Lanes::kPlain;
+  return best;
+}
+
+void TrialCoder::MeasureMany(const int* floors, const int* ts, int count, std::int32_t* sizes,
+                             Lanes lanes) const {
+  if (lanes == Lanes::kPlain || bits_.empty()) {
+    for (int i = 0; i < count; ++i) sizes[i] = Measure(floors[i], ts[i]);
+    return;
+  }
+  assert(__builtin_cpu_supports("avx2"));
+  // As few vectors as hold the trials, up to eight: each doubling shares
+  // the per-value work among more lanes, and sixteen gained nothing
+  // measurable (bench/README.md).
+  const std::uint8_t* bits = bits_.data();
+  const auto nv = static_cast<std::int32_t>(bits_.size());
+  for (int i = 0; i < count; i += 64) {
+    const int n = count - i;
+    if (n > 32) {
+      MeasureInLanes<8>(bits, nv, m_, floors + i, ts + i, std::min(n, 64), sizes + i);
+    } else if (n > 16) {
+      MeasureInLanes<4>(bits, nv, m_, floors + i, ts + i, n, sizes + i);
+    } else if (n > 8) {
+      MeasureInLanes<2>(bits, nv, m_, floors + i, ts + i, n, sizes + i);
+    } else {
+      MeasureInLanes<1>(bits, nv, m_, floors + i, ts + i, n, sizes + i);
+    }
+  }
+}
 
 void TrialCoder::Reset(const void* ib, std::int32_t nv, int m, bool secondOrder, int nc) {
   m_ = m;

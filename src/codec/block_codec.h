@@ -47,10 +47,27 @@ std::int32_t tsDoKUV(const void* ib, std::int32_t nv, int m, int g, int t, int n
 // the predictor order; a parameter search measures many (floor, t) pairs
 // over them. Measure(floor, t) equals tsDoKUV with g = floor (first order)
 // or g = -floor (second order).
+//
+// MeasureMany measures count pairs at once: on an AVX2 processor the trials
+// run side by side in the lanes of vectors, eight to a vector and up to 64
+// in one walk of the bit lengths; the plain path measures them one after
+// another. Both give Measure's sizes.
 class TrialCoder {
  public:
+  enum class Lanes { kPlain, kAvx2 };
+  // AVX2 where the processor has it, unless VEZAZI_PLAIN_TRIALS is set in
+  // the environment (to compare the two on one machine).
+  static Lanes BestLanes();
+  // Trials one vector holds: MeasureMany measures up to this many for
+  // about the cost of one.
+  static constexpr int LaneCount(Lanes lanes) { return lanes == Lanes::kAvx2 ? 8 : 1; }
+
   void Reset(const void* ib, std::int32_t nv, int m, bool secondOrder, int nc);
   std::int32_t Measure(int floor, int t) const;
+  // sizes[i] = Measure(floors[i], ts[i]) for i below count. Callers ask
+  // for kAvx2 only where the processor has AVX2.
+  void MeasureMany(const int* floors, const int* ts, int count, std::int32_t* sizes,
+                   Lanes lanes) const;
 
  private:
   std::vector<std::uint8_t> bits_;

@@ -4,6 +4,7 @@
 #include "codec/kuv_parameter_search.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "codec/block_codec.h"
@@ -46,12 +47,65 @@ struct TBest {
   int t;
 };
 
+// The trial sizes of one predictor order as the search asks for them. With
+// vector lanes, a (floor, t) not yet measured is measured together with
+// every t of the range and the next floors in the direction the search
+// walks: as many as fill one vector, and at least the next floor (two
+// vectors cost little more than one, bench/README.md). A size depends on
+// (floor, t) alone, so the search decides exactly as if it measured them
+// one at a time. The plain path measures only what is asked.
+class TrialSizes {
+ public:
+  TrialSizes(const TrialCoder& trial, const Range& r, int step, int lastFloor)
+      : trial_(trial), range_(r), step_(step), lastFloor_(lastFloor) {
+    sizes_.fill(kUnmeasured);
+  }
+
+  std::int32_t operator()(int floor, int t) {
+    if (lanes_ == TrialCoder::Lanes::kPlain || floor < 1 || floor > kMaxFloor) {
+      return trial_.Measure(floor, t);
+    }
+    std::int32_t& size = sizes_[floor * kSlotsPerFloor + t];
+    if (size == kUnmeasured) MeasureFrom(floor);
+    return size;
+  }
+
+ private:
+  static constexpr std::int32_t kUnmeasured = -1;
+  static constexpr int kMaxFloor = 33;
+  static constexpr int kSlotsPerFloor = kMaxT + 1;
+  static constexpr int kMaxTrials = 2 * kMaxT;
+
+  void MeasureFrom(int floor) {
+    const int tCount = std::max(1, range_.te - range_.ts + 1);
+    const int floorCount = std::max(2, TrialCoder::LaneCount(lanes_) / tCount);
+    // floorCount * tCount is at most the larger of the lane count and 2 * kMaxT.
+    static_assert(kMaxTrials >= TrialCoder::LaneCount(TrialCoder::Lanes::kAvx2));
+    int floors[kMaxTrials], ts[kMaxTrials];
+    std::int32_t sizes[kMaxTrials];
+    int count = 0;
+    for (int f = floor, k = 0; k < floorCount; ++k, f += step_) {
+      // The asked floor always; the next ones while the search could reach them.
+      if (k > 0 && (f < 1 || f > std::min(lastFloor_, kMaxFloor))) break;
+      for (int t = range_.ts; t <= range_.te; ++t) floors[count] = f, ts[count++] = t;
+    }
+    trial_.MeasureMany(floors, ts, count, sizes, lanes_);
+    for (int i = 0; i < count; ++i) sizes_[floors[i] * kSlotsPerFloor + ts[i]] = sizes[i];
+  }
+
+  const TrialCoder& trial_;
+  const Range& range_;
+  const int step_, lastFloor_;
+  const TrialCoder::Lanes lanes_ = TrialCoder::BestLanes();
+  std::array<std::int32_t, (kMaxFloor + 1) * kSlotsPerFloor> sizes_;
+};
+
 // Tries t from ts to te with one floor: stops at the first worse size (or,
 // when allowed, once a size is tiny); equal sizes keep the smaller t.
-TBest BestT(const TrialCoder& trial, int floor, const Range& r, bool stopWhenTiny) {
+TBest BestT(TrialSizes& trial, int floor, const Range& r, bool stopWhenTiny) {
   TBest best{kNoSize, r.ts};
   for (int t = r.ts; t <= r.te; ++t) {
-    const std::int32_t bytes = trial.Measure(floor, t);
+    const std::int32_t bytes = trial(floor, t);
     if (bytes < best.bytes) {
       best = {bytes, t};
       if (stopWhenTiny && bytes < kTinyBytes) break;
@@ -82,13 +136,24 @@ struct Candidate {
 CodingChoice SmallestRecord(const SearchInput& in) {
   std::vector<Candidate> candidates;
   TrialCoder trial;
+  std::vector<int> floors, ts;
+  std::vector<std::int32_t> sizes;
   for (const bool second : {false, true}) {
     trial.Reset(in.channel, in.frames, in.m, second, in.nc);
     const int lastFloor = second ? std::min(in.m, kStoredFirstOrderMax - 1) : in.m;
+    floors.clear();
+    ts.clear();
     for (int floor = 1; floor <= lastFloor; ++floor) {
       for (int t = kMinT; t <= kMaxT; ++t) {
-        candidates.push_back({{second ? -floor : floor, t}, trial.Measure(floor, t)});
+        floors.push_back(floor);
+        ts.push_back(t);
       }
+    }
+    sizes.resize(floors.size());
+    trial.MeasureMany(floors.data(), ts.data(), static_cast<int>(floors.size()), sizes.data(),
+                      TrialCoder::BestLanes());
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+      candidates.push_back({{second ? -floors[i] : floors[i], ts[i]}, sizes[i]});
     }
   }
   std::int32_t bestTrial = candidates.front().trialBytes;
@@ -118,12 +183,13 @@ CodingChoice SearchParameters(const SearchInput& in) {
   const Range r = StartingRange(in);
   TrialCoder trial;
   trial.Reset(in.channel, r.testFrames, in.m, false, in.nc);
+  TrialSizes firstOrder(trial, r, 1, in.m);
 
   CodingChoice choice{r.g, r.ts};
   std::int32_t best = kNoSize;
   int g = r.g;
   for (; g <= in.m; ++g) {
-    const TBest tried = BestT(trial, g, r, true);
+    const TBest tried = BestT(firstOrder, g, r, true);
     if (tried.bytes <= best) {
       choice = {g, tried.t};
       best = tried.bytes;
@@ -136,10 +202,12 @@ CodingChoice SearchParameters(const SearchInput& in) {
   // Second order starts where the first-order loop ended: at the g that was
   // worse, or at m + 1 when it ran through m.
   trial.Reset(in.channel, r.testFrames, in.m, true, in.nc);
+  const int firstFloor = in.BestSpeed == 0 ? g - 1 : g;
+  TrialSizes secondOrder(trial, r, -1, firstFloor);
   CodingChoice second{0, r.ts};
   std::int32_t best2 = kNoSize;
-  for (int floor = in.BestSpeed == 0 ? g - 1 : g; floor > 0; --floor) {
-    const TBest tried = BestT(trial, floor, r, false);
+  for (int floor = firstFloor; floor > 0; --floor) {
+    const TBest tried = BestT(secondOrder, floor, r, false);
     if (tried.bytes <= best2) {
       second = {-floor, tried.t};
       best2 = tried.bytes;

@@ -94,13 +94,32 @@ template <class Sample>
 std::vector<std::pair<const char*, std::vector<Sample>>> ExtremeSignals(std::size_t n) {
   using Limits = std::numeric_limits<Sample>;
   std::mt19937 random(1234);
-  std::vector<Sample> silence(n, 0), noise(n), alternating(n), minimums(n), ramp(n), mixed(n);
+  std::vector<Sample> silence(n, 0), noise(n), alternating(n), minimums(n), ramp(n), mixed(n),
+      lengths(n);
+  // First, steps of every bit length from 0 to m in random order, and half
+  // the samples repeat the one before: widths jump and narrow all the time,
+  // and zero runs of many lengths end. Then quiet steps, a full-scale one
+  // and loud ones after it, over and over: some trials stay at the widest
+  // width (m + 1) while others narrow and widen again.
+  const int m = Limits::digits + 1;
+  const int loud[] = {1, 1, 1, 1, 1, 1, 1, 1, m, m - 6, m - 6, m - 1, m - 6, m - 2, m, m - 3};
+  std::uniform_int_distribution<int> bitLength(0, m);
+  std::uint32_t level = 0;
   for (std::size_t i = 0; i < n; ++i) {
     noise[i] = static_cast<Sample>(random());
     alternating[i] = i % 2 ? Limits::max() : Limits::min();
     minimums[i] = (i / 7) % 2 ? Limits::min() : 0;
     ramp[i] = static_cast<Sample>(std::int64_t(i) * 97 - 20000);
     mixed[i] = i % 50 < 40 ? 0 : static_cast<Sample>(random() % 200) - 100;
+    const bool random_part = i < n / 2;
+    if (i == 0 || !random_part || random() % 2 != 0) {
+      const int length = random_part ? bitLength(random) : loud[i % std::size(loud)];
+      // Of m bits, only -2^(m-1) is left after the residual wraps.
+      const std::uint32_t low = length == 0 ? 0 : std::uint32_t{1} << (length - 1);
+      const std::uint32_t magnitude = length == 0 || length == m ? low : low + random() % low;
+      level += random() % 2 ? magnitude : 0u - magnitude;
+    }
+    lengths[i] = static_cast<Sample>(level);
   }
   return {{"silence", silence},
           {"full-scale noise", noise},
@@ -108,6 +127,7 @@ std::vector<std::pair<const char*, std::vector<Sample>>> ExtremeSignals(std::siz
           {"runs of the minimum", minimums},
           {"ramp", ramp},
           {"zero runs and small values", mixed},
+          {"every bit length", lengths},
           {"one sample", std::vector<Sample>{Limits::min()}}};
 }
 
@@ -206,6 +226,55 @@ TEST(BlockCodecTest, TrialMeasuresEqualTheSizeOnlyEncoder) {
         }
       }
     }
+  }
+}
+
+// Every floor a search measures and one beyond, with every t, in a fixed
+// shuffled order so that each lane meets all kinds of trial; measured in
+// batches of odd sizes too, so lanes beyond the count are left unused.
+template <class Sample>
+void ExpectTrialLanesMeasureAsTheSizeOnlyEncoder(int m, TrialCoder::Lanes lanes) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int floor = 1; floor <= m + 1; ++floor) {
+    for (int t = 1; t <= 7; ++t) pairs.push_back({floor, t});
+  }
+  std::shuffle(pairs.begin(), pairs.end(), std::mt19937(99));
+  std::vector<int> floors, ts;
+  for (const auto& [floor, t] : pairs) floors.push_back(floor), ts.push_back(t);
+  const int all = int(pairs.size());
+  for (const std::size_t n : {0, 6, 301, 4099}) {
+    for (const auto& [name, samples] : ExtremeSignals<Sample>(n)) {
+      const auto nv = std::int32_t(samples.size());
+      for (const bool second : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << " m=" << m << " nv=" << nv
+                                        << " second order=" << second);
+        TrialCoder trial;
+        trial.Reset(samples.data(), nv, m, second, 1);
+        for (const int count : {1, 3, 8, 13, 29, all}) {
+          std::vector<std::int32_t> sizes(count, -1);
+          trial.MeasureMany(floors.data(), ts.data(), count, sizes.data(), lanes);
+          for (int i = 0; i < count; ++i) {
+            const int g = second ? -floors[i] : floors[i];
+            ASSERT_EQ(sizes[i], tsDoKUV(samples.data(), nv, m, g, ts[i], 1))
+                << "g=" << g << " t=" << ts[i] << " trial " << i << " of " << count;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(BlockCodecTest, TrialLanesMeasureAsTheSizeOnlyEncoder) {
+  for (const auto lanes : {TrialCoder::Lanes::kPlain, TrialCoder::Lanes::kAvx2}) {
+    // Both paths run wherever the tests run: a processor without AVX2
+    // fails here rather than leaving the vector path untested.
+    if (lanes == TrialCoder::Lanes::kAvx2) {
+      ASSERT_TRUE(__builtin_cpu_supports("avx2")) << "cannot test the AVX2 lanes here";
+    }
+    SCOPED_TRACE(lanes == TrialCoder::Lanes::kAvx2 ? "AVX2 lanes" : "plain");
+    ExpectTrialLanesMeasureAsTheSizeOnlyEncoder<std::int8_t>(8, lanes);
+    ExpectTrialLanesMeasureAsTheSizeOnlyEncoder<std::int16_t>(16, lanes);
+    ExpectTrialLanesMeasureAsTheSizeOnlyEncoder<std::int32_t>(32, lanes);
   }
 }
 

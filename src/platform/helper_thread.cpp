@@ -9,6 +9,7 @@
 // or hundreds of microseconds, then sleeping on the done count.
 #include "platform/helper_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -57,8 +58,9 @@ int HelperThread::Claim() {
   return -1;
 }
 
-void HelperThread::WorkOnPost(bool helper) {
-  for (int i; (i = Claim()) >= 0;) {
+int HelperThread::WorkOnPost(bool helper) {
+  int ran = 0;
+  for (int i; (i = Claim()) >= 0; ++ran) {
     // A task taken is of the current post, which cannot end before the
     // task does: the pointer read here is that post's.
     (*task_.load(std::memory_order_acquire))(i);
@@ -66,10 +68,18 @@ void HelperThread::WorkOnPost(bool helper) {
     done_.fetch_add(1, std::memory_order_acq_rel);
     if (helper) done_.notify_one();
   }
+  return ran;
 }
 
 void HelperThread::Share(int count, const std::function<void(int)>& task) {
   if (count <= 0) return;
+  if (resting_ > 0) {
+    --resting_;
+    for (int i = 0; i < count; ++i) task(i);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
   const std::uint64_t post = (claim_.load(std::memory_order_relaxed) >> kPostShift) + 1;
   task_.store(&task, std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
@@ -77,10 +87,11 @@ void HelperThread::Share(int count, const std::function<void(int)>& task) {
   posted_.fetch_add(1, std::memory_order_release);
   posted_.notify_one();
 
-  WorkOnPost(false);
-  const auto until = std::chrono::steady_clock::now() + kSpinFor;
-  for (int d; (d = done_.load(std::memory_order_acquire)) != count;) {
-    if (std::chrono::steady_clock::now() < until) {
+  const int mine = WorkOnPost(false);
+  const auto worked = Clock::now();
+  bool waited = false;
+  for (int d; (d = done_.load(std::memory_order_acquire)) != count; waited = true) {
+    if (Clock::now() < worked + kSpinFor) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
@@ -88,6 +99,23 @@ void HelperThread::Share(int count, const std::function<void(int)>& task) {
     }
     done_.wait(d, std::memory_order_acquire);
   }
+  const auto ended = waited ? Clock::now() : worked;
+  Account(count - mine, mine, worked - start, ended - worked);
+}
+
+void HelperThread::Account(int helped, int mine, Nanoseconds worked, Nanoseconds waited) {
+  // The owner's own tasks tell what the helper's would have cost it.
+  if (mine > 0) gain_ += worked * helped / mine;
+  gain_ -= waited;
+  if (++postsCounted_ < kPostsPerVerdict) return;
+  if (gain_ < Nanoseconds::zero()) {
+    resting_ = restFor_;
+    restFor_ = std::min(2 * restFor_, kLongestRest);
+  } else {
+    restFor_ = kFirstRest;
+  }
+  gain_ = Nanoseconds::zero();
+  postsCounted_ = 0;
 }
 
 void HelperThread::Serve() {

@@ -4,9 +4,17 @@
 // waits for the helper to arrive, only for a task the helper has already
 // begun, so a helper the system does not schedule costs the owner nothing
 // but the post. With nothing posted the helper sleeps.
+//
+// A helper that is scheduled but then loses its core to other programs in
+// the middle of a task does hold the owner up. The owner keeps an account:
+// what the helper's tasks would have cost it, against the time it spent
+// waiting for them. When a run of posts waited longer than it saved, the
+// owner works alone for a while (longer each time in a row), then tries
+// the helper again, so a busy machine costs no more than one thread.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +32,12 @@ class HelperThread {
  public:
   // The most tasks one Share call may post.
   static constexpr int kMaxTasks = 0x7fff;
+  // Posts whose account decides whether the next ones share; then the posts
+  // the owner runs alone after the first such run that cost more than it
+  // saved, doubled for every further one in a row up to kLongestRest.
+  static constexpr int kPostsPerVerdict = 8;
+  static constexpr int kFirstRest = 16;
+  static constexpr int kLongestRest = 1024;
 
   // A started helper, or null when the system will not start another
   // thread: the caller then does all the work itself.
@@ -36,8 +50,9 @@ class HelperThread {
   HelperThread& operator=(const HelperThread&) = delete;
 
   // Runs task(0) to task(count - 1), each once, on the calling thread and on
-  // the helper, and returns when all are done. Tasks must not throw; count
-  // is at most kMaxTasks. Called by one owner thread at a time.
+  // the helper (or, while the owner rests the helper, on the calling thread
+  // alone), and returns when all are done. Tasks must not throw; count is
+  // at most kMaxTasks. Called by one owner thread at a time.
   void Share(int count, const std::function<void(int)>& task);
 
   // How many tasks the helper has run since it started (for tests that
@@ -45,11 +60,16 @@ class HelperThread {
   std::int64_t TasksHelped() const { return helped_.load(std::memory_order_relaxed); }
 
  private:
+  using Nanoseconds = std::chrono::nanoseconds;
+
   // Takes the next task of the current post; -1 when none is left.
   int Claim();
-  // Runs the tasks Claim gives until none is left.
-  void WorkOnPost(bool helper);
+  // Runs the tasks Claim gives until none is left; how many it ran.
+  int WorkOnPost(bool helper);
   void Serve();
+  // The owner's account of one shared post: `helped` tasks the helper ran
+  // while the owner ran `mine` in `worked`, and then waited `waited`.
+  void Account(int helped, int mine, Nanoseconds worked, Nanoseconds waited);
 
   // The current post in one word, so a task is taken from the post it
   // belongs to and never from a later one: the post's number (high 32
@@ -61,6 +81,14 @@ class HelperThread {
       0};  // bumped by every post and by the end; the helper sleeps on it
   std::atomic<bool> quit_{false};
   std::atomic<std::int64_t> helped_{0};
+
+  // The owner's own: the account of the posts since the last verdict, and
+  // the posts left to run alone.
+  Nanoseconds gain_{0};
+  int postsCounted_ = 0;
+  int restFor_ = kFirstRest;
+  int resting_ = 0;
+
   std::thread thread_;
 };
 

@@ -60,20 +60,76 @@ TEST(HelperThreadTest, TheOwnerDoesEveryTaskTheHelperHasNotStarted) {
 }
 
 // Two tasks that can only finish together: the helper takes the one the
-// owner has not started, and they run at the same time.
+// owner has not started, and they run at the same time. Each helper gets
+// fewer posts than decide whether it is worth waking, so none is rested.
 TEST(HelperThreadTest, TheHelperTakesATaskTheOwnerHasNotStarted) {
+  for (int round = 0; round < 12; ++round) {
+    const auto helper = HelperThread::TryStart();
+    ASSERT_NE(helper, nullptr);
+    for (int post = 0; post < HelperThread::kPostsPerVerdict; ++post) {
+      std::atomic<int> arrived{0};
+      helper->Share(2, [&](int) {
+        arrived.fetch_add(1);
+        arrived.notify_all();
+        for (int seen; (seen = arrived.load()) < 2;) arrived.wait(seen);
+      });
+      EXPECT_EQ(arrived.load(), 2);
+    }
+    EXPECT_EQ(helper->TasksHelped(), HelperThread::kPostsPerVerdict);
+  }
+}
+
+// A helper that keeps its owner waiting (here: inside each post's task far
+// longer than its late start saved) is left asleep for the next posts,
+// whose tasks all run on the owner's thread; then it is tried again.
+TEST(HelperThreadTest, AHelperThatCostsMoreThanItSavesIsRestedAndThenTriedAgain) {
   const auto helper = HelperThread::TryStart();
   ASSERT_NE(helper, nullptr);
-  for (int post = 0; post < 100; ++post) {
-    std::atomic<int> arrived{0};
+  const std::thread::id owner = std::this_thread::get_id();
+  // The owner's task returns as soon as the helper is inside the other one,
+  // which then keeps the owner waiting for 30 ms.
+  const auto slowHelper = [&] {
+    std::atomic<bool> helperInside{false};
     helper->Share(2, [&](int) {
-      arrived.fetch_add(1);
-      arrived.notify_all();
-      for (int seen; (seen = arrived.load()) < 2;) arrived.wait(seen);
+      if (std::this_thread::get_id() == owner) {
+        helperInside.wait(false);
+      } else {
+        helperInside.store(true);
+        helperInside.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
     });
-    EXPECT_EQ(arrived.load(), 2);
+  };
+  for (int post = 0; post < HelperThread::kPostsPerVerdict; ++post) slowHelper();
+  ASSERT_EQ(helper->TasksHelped(), HelperThread::kPostsPerVerdict);
+
+  // Resting, the helper is not woken: the first and the last post of the
+  // rest give it a tenth of a second to join in, which it would use.
+  for (int post = 0; post < HelperThread::kFirstRest; ++post) {
+    const bool watched = post == 0 || post == HelperThread::kFirstRest - 1;
+    std::atomic<int> onOwner{0};
+    std::atomic<bool> helperJoined{false};
+    helper->Share(64, [&](int i) {
+      if (std::this_thread::get_id() != owner) {
+        helperJoined.store(true);
+        helperJoined.notify_all();
+        return;
+      }
+      onOwner.fetch_add(1);
+      if (i == 0 && watched) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!helperJoined.load() && std::chrono::steady_clock::now() < until) {
+          std::this_thread::yield();
+        }
+      }
+    });
+    EXPECT_EQ(onOwner.load(), 64) << "post " << post << " of the rest";
   }
-  EXPECT_EQ(helper->TasksHelped(), 100);
+  EXPECT_EQ(helper->TasksHelped(), HelperThread::kPostsPerVerdict);
+
+  // Tried again: the helper takes part in the next post.
+  slowHelper();
+  EXPECT_EQ(helper->TasksHelped(), HelperThread::kPostsPerVerdict + 1);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ with every core kept busy, in one run.
 
     bench/busy_and_idle.py [--track WAV] [--runs N] [--quick]
 
-Every figure is the median of N runs (default 7). The commands of a group
+Every figure is the median of N runs (default 7; twice as many with the
+cores busy, where timings wander far more). The commands of a group
 (kuv at its default -j, kuv -j 1, flac) run in turn within each round, the
 order reversed every other round, so that the host's slow drifts fall on
 all of them alike. Wall and CPU time (user + system, all threads) and the
@@ -208,7 +209,8 @@ def main():
         phase("idle", report, track, folder, out, args.runs, efforts)
         load = start_load()
         try:
-            phase(f"busy ({len(load)} × yes)", report, track, folder, out, args.runs, efforts)
+            # Timings on a busy machine wander far more: twice the runs.
+            phase(f"busy ({len(load)} × yes)", report, track, folder, out, 2 * args.runs, efforts)
         finally:
             stop_load(load)
         report.say("\nAll targets met." if not report.misses else

@@ -112,7 +112,9 @@ void HelperThread::Account(int helped, int mine, Nanoseconds worked, Nanoseconds
     resting_ = restFor_;
     restFor_ = std::min(2 * restFor_, kLongestRest);
   } else {
-    restFor_ = kFirstRest;
+    // Slowly back: on a busy machine most runs of posts go well, and the
+    // one in a few that does not costs milliseconds.
+    restFor_ = std::max(kFirstRest, restFor_ - kFirstRest);
   }
   gain_ = Nanoseconds::zero();
   postsCounted_ = 0;

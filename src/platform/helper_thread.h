@@ -9,8 +9,8 @@
 // the middle of a task does hold the owner up. The owner keeps an account:
 // what the helper's tasks would have cost it, against the time it spent
 // waiting for them. When a run of posts waited longer than it saved, the
-// owner works alone for a while (longer each time in a row), then tries
-// the helper again, so a busy machine costs no more than one thread.
+// owner works alone for a while (longer while such runs keep coming), then
+// tries the helper again, so a busy machine costs no more than one thread.
 #pragma once
 
 #include <atomic>
@@ -33,8 +33,9 @@ class HelperThread {
   // The most tasks one Share call may post.
   static constexpr int kMaxTasks = 0x7fff;
   // Posts whose account decides whether the next ones share; then the posts
-  // the owner runs alone after the first such run that cost more than it
-  // saved, doubled for every further one in a row up to kLongestRest.
+  // the owner runs alone after a run that cost more than it saved: first
+  // kFirstRest, doubled after each such run up to kLongestRest, and
+  // shortened by kFirstRest after each run that saved more than it cost.
   static constexpr int kPostsPerVerdict = 8;
   static constexpr int kFirstRest = 16;
   static constexpr int kLongestRest = 1024;

@@ -61,9 +61,11 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE=$work/heard.raw \
   "$vezazi" "$deep/far.wav" >vezazi.log 2>&1 &
 pid=$!
 main=$(window '^vezazi$') || fail "the window did not appear"
-wanted=$(stat -c %s "$work/far.raw")
+# The device may write its own silence before the first buffer (between
+# SDL opening it and starting it): only the samples after it count.
+wanted=$(trimmed "$work/far.raw" | wc -c)
 for _ in $(seq 300); do
-  [ "$(stat -c %s heard.raw 2>/dev/null || echo 0)" -ge "$wanted" ] && break
+  [ "$(trimmed heard.raw 2>/dev/null | wc -c)" -ge "$wanted" ] && break
   sleep 0.1
 done
 [ "$(shown '^(vezazi|Oops)$')" -eq 1 ] || fail "playing a file at a long path raised a box"

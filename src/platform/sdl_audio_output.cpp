@@ -34,6 +34,7 @@ std::mutex gInitMutex;
 struct SdlLibrary {
   bool loaded = false;
   std::string whyNot;
+  decltype(&::SDL_SetHint) SetHint = nullptr;
   decltype(&::SDL_WasInit) WasInit = nullptr;
   decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
   decltype(&::SDL_GetError) GetError = nullptr;
@@ -62,7 +63,8 @@ SdlLibrary LoadSdl() {
     sdl.whyNot = why ? why : "libSDL2-2.0.so.0 cannot be loaded";
     return sdl;
   }
-  sdl.loaded = Find(library, "SDL_WasInit", &sdl.WasInit) &&
+  sdl.loaded = Find(library, "SDL_SetHint", &sdl.SetHint) &&
+               Find(library, "SDL_WasInit", &sdl.WasInit) &&
                Find(library, "SDL_InitSubSystem", &sdl.InitSubSystem) &&
                Find(library, "SDL_GetError", &sdl.GetError) &&
                Find(library, "SDL_GetCurrentAudioDriver", &sdl.GetCurrentAudioDriver) &&
@@ -110,6 +112,10 @@ class SdlAudioOutput : public AudioOutput {
     }
     {
       std::lock_guard lock(gInitMutex);
+      // SDL's own SIGINT and SIGTERM handlers only post a quit event to an
+      // event loop this program does not run: with them, a playing window
+      // would no longer end when the session or a user asks it to.
+      sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
       if (!sdl.WasInit(SDL_INIT_AUDIO) && sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return Failed(kAudioNoDriver);
       }

@@ -8,7 +8,7 @@
 # while it plays, File > Convert picks a WAV and the save dialog's proposal
 # is confirmed; the WAV becomes a KUV; File > Exit closes the window and the
 # program ends cleanly (exit 0, no sanitizer report) with the KUV complete
-# and decoding to the same samples.
+# and decoding to the same samples. Last: a playing window ends on SIGTERM.
 #
 # Usage: end_to_end.sh VEZAZI KUV   (under xvfb-run, as CTest runs it)
 set -euo pipefail
@@ -130,5 +130,19 @@ ended_cleanly
 "$kuv" convert -o back.wav out/song.kuv >/dev/null || fail "out/song.kuv does not convert back"
 [ "$(sox song.wav -t raw - | md5sum)" = "$(sox back.wav -t raw - | md5sum)" ] ||
   fail "out/song.kuv does not hold the samples of song.wav"
+# A playing window ends when asked to by SIGTERM, as the session does at
+# logout: SDL, once its audio is started, must not have taken the signal.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/playing.raw "$vezazi" long.wav >vezazi.log 2>&1 &
+pid=$!
+window '^vezazi$' >/dev/null || fail "the window did not appear"
+for _ in $(seq 300); do
+  [ -s playing.raw ] && break
+  sleep 0.1
+done
+[ -s playing.raw ] || fail "long.wav did not start playing"
+kill -TERM "$pid"
+timeout 10 tail --pid="$pid" -f /dev/null || fail "the playing window did not end on SIGTERM"
+pid=
+
 echo "end to end: a long path heard exactly, a vanished folder survived," \
-  "converted while playing, closed cleanly, KUV complete"
+  "converted while playing, closed cleanly, KUV complete, ended by SIGTERM while playing"

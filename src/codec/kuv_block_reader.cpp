@@ -81,6 +81,12 @@ struct BlockRecords {
 struct BlockFindings {
   bool damaged = false;  // records that could not have come from the writer
   bool checked = false;  // its integrity record matched
+
+  // What decoding found, after what reading the records found.
+  void AddDecoded(const BlockFindings& decoded) {
+    damaged |= decoded.damaged;
+    checked = decoded.checked;
+  }
 };
 
 // An integrity record with its mark is checked; one whose checksum matches
@@ -188,9 +194,7 @@ BlockOutcome ReadOneBlock(SoundInfo* s, int m) {
   outcome.err = CollectRecords(s, &s->xBuffer1, &block, &outcome.found.damaged);
   if (outcome.err) return outcome;
   Trace(*s, block);
-  const BlockFindings decoded = DecodeBlock(*s, block, s->xBuffer1.data(), m, s->Buffer.get());
-  outcome.found.damaged |= decoded.damaged;
-  outcome.found.checked = decoded.checked;
+  outcome.found.AddDecoded(DecodeBlock(*s, block, s->xBuffer1.data(), m, s->Buffer.get()));
   return outcome;
 }
 
@@ -246,9 +250,7 @@ void ReadRoundAhead(SoundInfo* s, int m, KuvBlocksAhead* ahead) {
     KuvBlocksAhead::Block& b = ahead->blocks[static_cast<std::size_t>(i)];
     if (b.outcome.err) return;
     b.samples.resize(static_cast<std::size_t>(s->BufferSize));
-    const BlockFindings decoded = DecodeBlock(*s, b.records, b.work.data(), m, b.samples.data());
-    b.outcome.found.damaged |= decoded.damaged;
-    b.outcome.found.checked = decoded.checked;
+    b.outcome.found.AddDecoded(DecodeBlock(*s, b.records, b.work.data(), m, b.samples.data()));
   });
 }
 

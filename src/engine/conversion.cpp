@@ -136,12 +136,11 @@ OSErr OpenInput(const ConversionRequest& request, SoundInfo* in) {
   return ReadHeader(in);
 }
 
-// A KUV input's blocks, or a sound's channels, give a helper work; the
-// output shares the input's helper.
+// Only a sound of several channels gives a helper work in both streams; the
+// output shares the input's helper. (A mono KUV's reader starts its own
+// when it reads ahead.)
 void StartHelper(const ConversionRequest& request, SoundInfo* in) {
-  if (request.threads >= 2 && (in->FileType == kTypeKUV || in->sd.numChannels >= 2)) {
-    in->CoderHelper = HelperThread::TryStart();
-  }
+  if (request.threads >= 2 && in->sd.numChannels >= 2) in->CoderHelper = HelperThread::TryStart();
 }
 
 // Where the output goes and how it takes its name.

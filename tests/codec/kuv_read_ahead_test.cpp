@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sound/dispatch.h"
 #include "support/conversion_helpers.h"
 #include "support/read_stream.h"
 #include "support/signals.h"
@@ -94,6 +95,31 @@ TEST(KuvReadAheadTest, EveryBlockReadAheadIsDeliveredAsItIsReadAlone) {
     EXPECT_EQ(ahead.trace, alone.trace);
     EXPECT_GT(alone.read.blocks, 16);  // more than one round
   }
+}
+
+// A stream whose header is read again (a file played over) starts from its
+// first block: none of the blocks read ahead before is delivered again.
+TEST(KuvReadAheadTest, ReadingTheHeaderAgainDropsTheBlocksReadAhead) {
+  test::TempDir dir;
+  const std::string wav =
+      dir.Write("stereo.wav", test::SimpleWav(2, 44100, 16, test::Tones16(200000, 2)));
+  const std::string kuv = dir.Path("stereo.kuv");
+  ASSERT_EQ(test::Convert(wav, kuv).err, 0);
+  const test::ReadResult alone = test::ReadStream(kuv);
+
+  SoundInfo s;
+  s.FilePath = kuv;
+  s.Coder.threads = 2;
+  ASSERT_EQ(ReadHeader(&s), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(ReadBlock(&s), 0);  // inside the first round
+  ASSERT_EQ(ReadHeader(&s), 0);
+  Bytes samples;
+  while (s.FramesRemaining != 0) {
+    ASSERT_EQ(ReadBlock(&s), 0);
+    const std::uint8_t* block = s.Buffer.get();
+    samples.insert(samples.end(), block, block + std::size_t(s.FramesInBuffer) * s.BytesPerFrame);
+  }
+  EXPECT_TRUE(samples == alone.samples);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "cli/in_order.h"
 #include "cli/report_printer.h"
 #include "cli/stop_signals.h"
+#include "codec/named_efforts.h"
 #include "engine/conversion.h"
-#include "platform/preferences.h"
 #include "platform/run_flags.h"
 #include "sound/stream_text.h"
 
@@ -41,22 +41,8 @@ struct Options {
 // well inside the tool's memory budget.
 constexpr int kMaxJobs = 16;
 
-// In order of speed, fastest first, and of size, largest first; fast and
-// default cost about the same (bench/README.md), fast is a little smaller.
-// The window's S slider positions keep their labels.
-struct EffortName {
-  const char* name;
-  CoderBlockSettings coder;
-};
-const EffortName kEffortNames[] = {
-    {"fastest", {EffortForSPosition(2)}},  {"fast", {EffortForSPosition(1)}},
-    {"default", {kStartingEffort}},        {"small", {EffortForSPosition(3)}},
-    {"smallest", {kStartingEffort, true}}, {"M", {EffortForSPosition(2)}},
-    {"H", {EffortForSPosition(1)}},        {"S", {EffortForSPosition(3)}},
-};
-
 CoderBlockSettings EffortSettings(const std::string& name) {
-  for (const EffortName& e : kEffortNames) {
+  for (const NamedEffort& e : NamedEfforts()) {
     if (name == e.name) return e.coder;
   }
   return {};
@@ -242,7 +228,7 @@ Command AddConvertCommand(CLI::App* tool) {
   auto o = std::make_shared<Options>();
   CLI::App* cmd = tool->add_subcommand("convert", "WAV or AIFF to KUV, KUV to WAV");
   std::vector<std::string> efforts;
-  for (const EffortName& e : kEffortNames) efforts.push_back(e.name);
+  for (const NamedEffort& e : NamedEfforts()) efforts.push_back(e.name);
   cmd->add_option("-o,--output", o->output,
                   "output of a single file; its extension's first letter (K, W) chooses the type");
   cmd->add_option("-d,--dir", o->dir, "put outputs in DIR (default: beside each input)");

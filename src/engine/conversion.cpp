@@ -102,28 +102,11 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
 
 // What no block writer could store, refused before the output is created.
 OSErr CheckOutputLimits(const SoundInfo& out) {
-  const std::int64_t frames = out.FramesRemaining;
   if (out.FileType == kTypeWAV) {
-    const std::int64_t bytes = kWavHeaderBytes + frames * out.BytesPerFrame;
+    const std::int64_t bytes = kWavHeaderBytes + std::int64_t{out.FramesRemaining} * out.BytesPerFrame;
     return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
   }
-  if (out.FileType != kTypeKUV) return kUnsupportedFileType;
-  if (out.sd.numChannels > kKuvMaxChannels) {
-    return Refuse(kUnsupportedFileType, std::to_string(out.sd.numChannels) +
-                                            " channels: a KUV file holds at most " +
-                                            std::to_string(kKuvMaxChannels));
-  }
-  // An incompressible channel is stored whole; its record must still fit
-  // the 16-bit length field.
-  const int stored = out.sd.sampleSize - out.Coder.loss <= 8 ? 1 : 2;
-  if (std::int64_t{out.FramesPerBlock} * stored + 8 > kKuvMaxRecordBytes) {
-    char why[96];
-    // A block holds a tenth of a second.
-    std::snprintf(why, sizeof why, "%.0f Hz: KUV stores %d-bit sound up to about %d KHz",
-                  out.FramesPerSecond, stored * 8, (kKuvMaxRecordBytes - 8) / stored / 100);
-    return Refuse(kUnsupportedFileType, why);
-  }
-  return kNoErr;
+  return out.FileType == kTypeKUV ? CheckKUVLimits(out) : kUnsupportedFileType;
 }
 
 // Reads the header and readies the input's coder settings.
@@ -327,12 +310,6 @@ std::string ProposedOutput(const ConversionRequest& request, const std::string& 
   std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + fname + DefaultExtension(inputType == kTypeKUV ? kTypeWAV : kTypeKUV);
-}
-
-std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
-  if (precisionBits >= sampleSize) return 0;
-  const int loss = sampleSize - precisionBits;
-  return static_cast<std::int16_t>(loss > sampleSize - 2 ? sampleSize - 2 : loss);
 }
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {

@@ -109,8 +109,4 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
 std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
                            std::int8_t inputType);
 
-// The bits to drop for a precision: 0 when it is at least the sample size,
-// never leaving fewer than two bits.
-std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize);
-
 }  // namespace vz

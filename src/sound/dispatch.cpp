@@ -49,13 +49,7 @@ FormatOp Lookup(const std::array<std::atomic<FormatOp>, kTypeCount>& ops, std::i
   return type >= 0 && type < kTypeCount ? ops[type].load() : nullptr;
 }
 
-OSErr ReadAndIdentify(SoundInfo* s) {
-  // A folder opens for reading here, and then reads as nothing at all.
-  std::error_code error;
-  if (std::filesystem::is_directory(s->FilePath, error))
-    return Refuse(kFileNotFound, "is a folder");
-  s->File = OpenFile(s->FilePath, "rb");
-  if (!s->File) return kFileNotFound;
+OSErr IdentifyOpened(SoundInfo* s) {
   std::uint8_t head[kHeadBytes] = {};
   const std::size_t got = ReadSome(s->File.get(), head, kHeadBytes);
   if (got == 0) {
@@ -75,6 +69,25 @@ OSErr ReadAndIdentify(SoundInfo* s) {
 
   const FormatOp read = Lookup(Table().readHeader, s->FileType);
   return read ? read(s) : kUnsupportedFileType;
+}
+
+OSErr ReadAndIdentify(SoundInfo* s) {
+  // A folder opens for reading here, and then reads as nothing at all.
+  std::error_code error;
+  if (std::filesystem::is_directory(s->FilePath, error))
+    return Refuse(kFileNotFound, "is a folder");
+  s->File = OpenFile(s->FilePath, "rb");
+  if (!s->File) return kFileNotFound;
+  return IdentifyOpened(s);
+}
+
+// A header that failed leaves nothing for a block loop to read.
+OSErr NoBlocksAfter(OSErr err, SoundInfo* s) {
+  if (err) {
+    s->FramesRemaining = 0;
+    s->FramesInBuffer = 0;
+  }
+  return err;
 }
 
 }  // namespace
@@ -128,12 +141,12 @@ OSErr ReadHeader(SoundInfo* s) {
   // error.
   s->FileType = static_cast<std::int8_t>(DetermineFileType(s->FilePath.c_str()));
   ForgetFailureCause();
-  const OSErr err = ReadAndIdentify(s);
-  if (err) {
-    s->FramesRemaining = 0;
-    s->FramesInBuffer = 0;
-  }
-  return err;
+  return NoBlocksAfter(ReadAndIdentify(s), s);
+}
+
+OSErr ReadOpenedHeader(SoundInfo* s) {
+  ForgetFailureCause();
+  return NoBlocksAfter(IdentifyOpened(s), s);
 }
 
 OSErr ReadBlock(SoundInfo* s) {

@@ -31,6 +31,8 @@ OSErr TypeFromContents(const std::uint8_t* head, std::size_t bytes, std::int8_t*
 // Opens FilePath, decides its type from its contents and reads its header.
 // On failure the frame counts are zeroed so no block loop runs.
 OSErr ReadHeader(SoundInfo* s);
+// The same for a stream already open in File (memory, a caller's stream).
+OSErr ReadOpenedHeader(SoundInfo* s);
 OSErr ReadBlock(SoundInfo* s);
 OSErr WriteHeader(SoundInfo* s);
 // Writes FramesInBuffer frames and advances the frame counts on success.

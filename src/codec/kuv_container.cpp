@@ -198,7 +198,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->FramesDone = s->FramesInBuffer = 0;
   const OSErr err = SetStreamGeometry(s, common.rate, (common.sampleBits + 7) / 8);
   if (err) return err;
-  s->FilePos = static_cast<std::int32_t>(ssnd.dataStart + kSoundFieldBytes);
+  s->FilePos = s->DataStart = static_cast<std::int32_t>(ssnd.dataStart + kSoundFieldBytes);
   s->DataEnd = s->FileSize;
   s->Offset = static_cast<std::int32_t>(LoadBE32(fields));
   s->BlockSize = static_cast<std::int32_t>(LoadBE32(fields + 4));

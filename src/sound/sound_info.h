@@ -101,6 +101,8 @@ struct SoundInfo {
   // Input: the file position just past the sound data. Block readers stop
   // there, so chunks that follow the data are never delivered as samples.
   std::int64_t DataEnd = 0;
+  // KUV input: the file position of the first block.
+  std::int32_t DataStart = 0;
   // KUV input: blocks that failed a check (records that could not have come
   // from the writer, a checksum that does not match); channels without a
   // record are muted. KUV output: blocks whose records did not decode back

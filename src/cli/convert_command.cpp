@@ -17,6 +17,7 @@
 #include "cli/in_order.h"
 #include "cli/report_printer.h"
 #include "cli/stop_signals.h"
+#include "cli/time_option.h"
 #include "codec/named_efforts.h"
 #include "engine/conversion.h"
 #include "platform/run_flags.h"
@@ -33,6 +34,8 @@ struct Options {
   std::string effort = "default";
   bool noVerify = false;
   bool recursive = false;
+  double startSeconds = 0;
+  double endSeconds = -1;
   int jobs = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
   std::vector<std::string> files;
 };
@@ -119,6 +122,8 @@ ConversionRequest BaseRequest(const Options& o) {
   request.cancel = &gCancelComp;
   request.writeAside = true;
   request.coder = EffortSettings(o.effort);
+  request.startSeconds = o.startSeconds;
+  request.endSeconds = o.endSeconds;
   request.coder.verify = !o.noVerify;
   return request;
 }
@@ -254,6 +259,10 @@ Command AddConvertCommand(CLI::App* tool) {
   cmd->add_flag("-r,--recursive", o->recursive,
                 "convert the WAV, AIFF and KUV files in the folders named and the folders in "
                 "them; with -d, outputs go to the same places under DIR");
+  AddTimeOption(cmd, "-s,--start", &o->startSeconds,
+                "convert from TIME on: seconds (95.5), m:ss or h:mm:ss; in a KUV file only the "
+                "blocks from there are read");
+  AddTimeOption(cmd, "--end", &o->endSeconds, "convert up to TIME (default: the end)");
   cmd->add_option("FILE", o->files, "sound files (folders with -r)")->required();
   return {cmd, [o] { return RunConvert(*o); }};
 }

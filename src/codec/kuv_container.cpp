@@ -207,6 +207,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->cheads.clear();
   s->ncheads = 0;
   s->BlocksAhead.reset();
+  s->BlockIndex.reset();
   s->DamagedBlocks = 0;
   s->Incomplete = false;
   MarkIncomplete(s);

@@ -2,6 +2,7 @@
 #include "codec/kuv_seek.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
@@ -13,7 +14,7 @@ namespace {
 // The table holds the position of every block and of the end of the last;
 // it is believed only when it runs from the first block to itself, in
 // order, and the header's counts agree with it.
-bool IndexFromTable(SoundInfo* s, KuvBlockIndex* index) {
+bool IndexFromTable(SoundInfo* s, std::vector<KuvBlockStart>* index) {
   const std::int32_t perBlock = s->oFramesPerBlock;
   if (s->Incomplete || s->Offset <= s->DataStart || perBlock <= 0) return false;
   const std::int64_t blocks = (std::int64_t{s->FramesInSound} + perBlock - 1) / perBlock;
@@ -41,7 +42,7 @@ bool IndexFromTable(SoundInfo* s, KuvBlockIndex* index) {
 // Reads every block's records (not decoding them) up to the header's
 // frame count, noting where each starts. Each block moves on by a record
 // head at least, so the walk ends within the file.
-OSErr IndexByWalking(SoundInfo* s, KuvBlockIndex* index) {
+OSErr IndexByWalking(SoundInfo* s, std::vector<KuvBlockStart>* index) {
   index->clear();
   s->FilePos = s->DataStart;
   s->FramesPerBlock = s->oFramesPerBlock;
@@ -58,7 +59,7 @@ OSErr IndexByWalking(SoundInfo* s, KuvBlockIndex* index) {
   return kNoErr;
 }
 
-OSErr BuildIndex(SoundInfo* s, KuvBlockIndex* index) {
+OSErr BuildIndex(SoundInfo* s, std::vector<KuvBlockStart>* index) {
   if (IndexFromTable(s, index)) return kNoErr;
   const std::int32_t filePos = s->FilePos;
   const std::int32_t framesPerBlock = s->FramesPerBlock;
@@ -71,9 +72,10 @@ OSErr BuildIndex(SoundInfo* s, KuvBlockIndex* index) {
 
 }  // namespace
 
-OSErr SeekKUVFrame(SoundInfo* s, KuvBlockIndex* index, std::int32_t frame,
-                   std::int32_t* framesBefore) {
+OSErr SeekKUVFrame(SoundInfo* s, std::int32_t frame, std::int32_t* framesBefore) {
   if (frame < 0 || frame > s->FramesInSound) return kPositionError;
+  if (!s->BlockIndex) s->BlockIndex = std::make_shared<KuvBlockIndex>();
+  std::vector<KuvBlockStart>* index = &s->BlockIndex->starts;
   if (index->empty() && s->FramesInSound > 0) {
     const OSErr err = BuildIndex(s, index);
     if (err) {
@@ -83,7 +85,6 @@ OSErr SeekKUVFrame(SoundInfo* s, KuvBlockIndex* index, std::int32_t frame,
   }
   // Blocks read ahead belong to the old place.
   s->BlocksAhead.reset();
-  s->FramesInBuffer = 0;
   *framesBefore = 0;
   if (frame == s->FramesInSound) {
     s->FramesDone = s->FramesInSound;

@@ -21,7 +21,9 @@ struct KuvBlockStart {
   std::int32_t firstFrame;
   std::int32_t framesPerBlock;
 };
-using KuvBlockIndex = std::vector<KuvBlockStart>;
+struct KuvBlockIndex {
+  std::vector<KuvBlockStart> starts;
+};
 
 // More blocks than this (over 19 days of sound at a tenth of a second
 // each) are not indexed: a header that claims them is not believed.
@@ -29,10 +31,8 @@ inline constexpr std::int64_t kMostIndexedBlocks = std::int64_t{1} << 24;
 
 // Makes the next ReadKUVBlock deliver the block that holds `frame` (0 up to
 // FramesInSound; FramesInSound leaves nothing to read), and says how many
-// of its frames come before `frame`. `index` is built on the first call
-// and kept by the caller for the next ones. On failure the stream is left
-// as it was.
-OSErr SeekKUVFrame(SoundInfo* s, KuvBlockIndex* index, std::int32_t frame,
-                   std::int32_t* framesBefore);
+// of its frames come before `frame`. The stream's BlockIndex is built on
+// the first call. On failure the stream is left as it was.
+OSErr SeekKUVFrame(SoundInfo* s, std::int32_t frame, std::int32_t* framesBefore);
 
 }  // namespace vz

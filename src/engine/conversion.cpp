@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "sound/dispatch.h"
 #include "sound/failure_cause.h"
 #include "sound/file_io.h"
+#include "sound/stream_piece.h"
 #include "sound/stream_text.h"
 #include "sound/wav.h"
 
@@ -66,12 +68,14 @@ void NoteDamage(const SoundInfo& s, std::int32_t blockStart, std::int32_t* seen,
 
 // The block loop. A read that ends early still hands over the frames it
 // got: they are written before the code is returned.
-OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
-                 ConversionObserver* observer, ConversionResult* result) {
+OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundInfo* in,
+                 SoundInfo* out, ConversionObserver* observer, ConversionResult* result) {
   std::int32_t inDamage = 0, outDamage = 0;
-  while (in->FramesRemaining != 0) {
+  while (in->FramesRemaining != 0 && in->FramesDone < endFrame) {
     const std::int32_t blockStart = in->FramesDone;
     const OSErr readErr = ReadBlock(in);
+    // A piece asked for ends part way into its last block.
+    in->FramesInBuffer -= std::clamp(in->FramesDone - endFrame, 0, in->FramesInBuffer);
     observer->BeforeBlock(&out->Coder.block);
     NoteDamage(*in, blockStart, &inDamage, result);
     out->Buffer = in->Buffer;
@@ -261,11 +265,16 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   ConversionResult result;
   SoundInfo in, out;
   result.err = OpenInput(request, &in);
+  std::int32_t endFrame = 0;
+  if (!result.err) {
+    result.err = SeekToPiece(&in, request.startSeconds, request.endSeconds, &endFrame);
+  }
   if (result.err) return result;
   StartHelper(request, &in);
   GetSInfoStr(&in);
   result.inputBytes = in.FileSize;
   PrepareOutput(in, &out);
+  out.FramesRemaining = endFrame - (in.FramesDone + in.SkipFrames);
 
   OutputPlan plan;
   ProposeOutput(request, in, &out, &plan);
@@ -285,7 +294,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   DescribeOutput(in, &out);
 
   observer->Started(in, out);
-  result.err = CopyBlocks(request, &in, &out, observer, &result);
+  result.err = CopyBlocks(request, endFrame, &in, &out, observer, &result);
   if (!result.err && in.Incomplete) result.err = kIncompleteFile;
   // Said now: finishing the output after a failure may fail again, as a
   // consequence.

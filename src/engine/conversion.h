@@ -52,6 +52,10 @@ struct ConversionRequest {
   CoderBlockSettings coder;
   // Given each channel's (g, t) as KUV blocks are written or read.
   CoderTrace trace;
+  // The piece of the input converted, in seconds of its sound: from
+  // startSeconds to endSeconds (below 0: to the end).
+  double startSeconds = 0;
+  double endSeconds = -1;
   // Threads the conversion may keep busy: from 2, the channels of each
   // block are decoded (KUV input) or coded (KUV output) on two threads.
   int threads = 1;

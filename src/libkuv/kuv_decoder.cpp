@@ -7,9 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "codec/kuv_blocks.h"
 #include "codec/kuv_format.h"
-#include "codec/kuv_seek.h"
 #include "io_streams.h"
 #include "kuv.h"
 #include "public_codes.h"
@@ -18,13 +16,11 @@
 
 struct kuv_decoder {
   vz::SoundInfo s;
-  vz::KuvBlockIndex index;
-  // Frames of the block in Buffer already delivered (or skipped by a seek
-  // into it), and how many of its frames may be delivered at all.
+  // Frames of Buffer already delivered, and how many of them may be
+  // delivered at all.
   std::int32_t delivered = 0;
   std::int32_t deliverable = 0;
-  std::int32_t skipOnRead = 0;  // a seek's frames before its target in the next block
-  int pendingError = KUV_OK;    // met after frames were delivered; said by the next read
+  int pendingError = KUV_OK;  // met after frames were delivered; said by the next read
   std::uint64_t firstDamagedFrame = UINT64_MAX;
 };
 
@@ -78,7 +74,7 @@ bool NextBlock(kuv_decoder* d) {
   }
   const std::int32_t blockStart = s.FramesDone;
   const std::int32_t damagedBefore = s.DamagedBlocks;
-  const OSErr err = vz::ReadKUVBlock(&s);
+  const OSErr err = vz::ReadBlock(&s);
   if (s.DamagedBlocks != damagedBefore && d->firstDamagedFrame == UINT64_MAX) {
     d->firstDamagedFrame = static_cast<std::uint64_t>(blockStart);
   }
@@ -86,10 +82,11 @@ bool NextBlock(kuv_decoder* d) {
     d->pendingError = vz::PublicCode(err);
     return false;
   }
-  // A damaged last block may decode more frames than the header counts.
-  d->deliverable = std::min(s.FramesInBuffer, s.FramesInSound - blockStart);
-  d->delivered = std::min(d->skipOnRead, d->deliverable);
-  d->skipOnRead = 0;
+  // After a seek Buffer starts part way into the block. A damaged last
+  // block may decode more frames than the header counts.
+  const std::int32_t first = s.FramesDone - s.FramesInBuffer;
+  d->deliverable = std::max(std::min(s.FramesInBuffer, s.FramesInSound - first), 0);
+  d->delivered = 0;
   return true;
 }
 
@@ -111,11 +108,9 @@ long ReadFrames(kuv_decoder* d, std::int16_t* interleaved, long frames) {
 int SeekFrame(kuv_decoder* d, std::uint64_t frame) {
   vz::SoundInfo& s = d->s;
   if (frame > static_cast<std::uint64_t>(s.FramesInSound)) return KUV_ERR_ARGUMENT;
-  std::int32_t before = 0;
-  const OSErr err = vz::SeekKUVFrame(&s, &d->index, static_cast<std::int32_t>(frame), &before);
+  const OSErr err = vz::SeekFrame(&s, static_cast<std::int32_t>(frame));
   if (err) return vz::PublicCode(err);
   d->delivered = d->deliverable = 0;
-  d->skipOnRead = before;
   d->pendingError = KUV_OK;
   return KUV_OK;
 }
@@ -162,9 +157,11 @@ int kuv_decoder_seek(kuv_decoder* d, uint64_t frame) {
 
 uint64_t kuv_decoder_tell(const kuv_decoder* d) {
   if (!d) return 0;
-  // The block in Buffer started FramesInBuffer frames before FramesDone.
-  const std::int64_t blockStart = std::int64_t{d->s.FramesDone} - d->s.FramesInBuffer;
-  return static_cast<std::uint64_t>(blockStart + std::max(d->delivered, d->skipOnRead));
+  // Buffer's first frame is FramesInBuffer frames before FramesDone; after
+  // a seek, the next block's first frames are still to be skipped.
+  const vz::SoundInfo& s = d->s;
+  return static_cast<std::uint64_t>(std::int64_t{s.FramesDone} - s.FramesInBuffer + d->delivered +
+                                    s.SkipFrames);
 }
 
 int kuv_decoder_damage(const kuv_decoder* d, kuv_damage* damage) {

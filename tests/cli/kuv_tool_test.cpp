@@ -162,6 +162,62 @@ TEST(KuvToolTest, FailuresAreSaidInPlainWordsNamingTheFile) {
   }
 }
 
+TEST(KuvToolTest, ConvertCutsTheSamePieceFromAKuvAsFromItsWav) {
+  test::TempDir dir;
+  // Two seconds: blocks of 4412 frames.
+  const Bytes samples = test::Tones16(88200, 2);
+  const std::string wav = dir.Write("song.wav", test::SimpleWav(2, 44100, 16, samples));
+  ASSERT_EQ(Kuv(dir, "convert song.wav").status, 0);
+  // The first block damaged: a piece after it never reads it.
+  Bytes kuv = test::ReadFileBytes(dir.Path("song.kuv"));
+  kuv[80] ^= 0x21;
+  dir.Write("damaged.kuv", kuv);
+  ASSERT_NE(Kuv(dir, "convert -o whole.wav damaged.kuv").err.find("(error 676)"), std::string::npos);
+  const struct {
+    const char* options;
+    std::size_t start, end;  // frames
+  } cases[] = {
+      {"--start 0.5 --end 1.25", 22050, 55125},
+      {"-s 0:00.1", 4410, 88200},
+      {"--start 0.10004 --end 0:0.2", 4411, 8820},
+      {"--start 1.5 --end 9:00", 66150, 88200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string options = std::string("convert -f ") + c.options;
+    ASSERT_EQ(Kuv(dir, options + " -o from-wav.wav song.wav").status, 0);
+    ASSERT_EQ(Kuv(dir, options + " -o from-kuv.wav song.kuv").status, 0);
+    ASSERT_EQ(Kuv(dir, options + " -o from-kuv.kuv song.kuv").status, 0);
+    const Bytes piece(samples.begin() + std::ptrdiff_t(c.start * 4),
+                      samples.begin() + std::ptrdiff_t(c.end * 4));
+    EXPECT_TRUE(test::ReadStream(dir.Path("from-wav.wav")).samples == piece);
+    EXPECT_TRUE(test::ReadFileBytes(dir.Path("from-kuv.wav")) ==
+                test::ReadFileBytes(dir.Path("from-wav.wav")));
+    EXPECT_TRUE(test::ReadStream(dir.Path("from-kuv.kuv")).samples == piece);
+    if (c.start >= 4412) {
+      const ToolRun run = Kuv(dir, options + " -o from-damaged.wav damaged.kuv");
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(test::ReadStream(dir.Path("from-damaged.wav")).samples == piece);
+    }
+  }
+  const struct {
+    const char* options;
+    const char* err;
+  } refused[] = {
+      {"--start 2", "the piece asked for starts at 2.00, after the sound ends at 2.00"},
+      {"--start 1 --end 0:00.5", "the piece asked for ends at 0.50, before it starts at 1.00"},
+      {"--start 1:60", "--start: '1:60' is not a time"},
+      {"--end -1", "--end: '-1' is not a time"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.options);
+    const ToolRun run = Kuv(dir, std::string("convert -f ") + r.options + " -o x.wav song.kuv");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(r.err), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path("x.wav")));
+  }
+}
+
 TEST(KuvToolTest, RefusedInputsAreDescribedByWhatTheyAre) {
   const auto manifest = test::LoadCorpusManifest();
   VZ_REQUIRE_CORPUS(manifest);

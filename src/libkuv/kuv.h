@@ -13,9 +13,9 @@
  *     if (!d) { fprintf(stderr, "%s\n", kuv_strerror(err)); return 1; }
  *     kuv_stream_info info;
  *     kuv_decoder_info(d, &info);
- *     int16_t frames[4096 * 8];
+ *     int16_t *frames = malloc(4096 * info.channels * sizeof *frames);
  *     long n;
- *     while ((n = kuv_decoder_read_s16(d, frames, 4096 / info.channels * ...)) > 0)
+ *     while ((n = kuv_decoder_read_s16(d, frames, 4096)) > 0)
  *       use(frames, n);             // n frames, channels interleaved
  *     if (n < 0) fprintf(stderr, "%s\n", kuv_strerror((int)n));
  *     kuv_decoder_close(d);
@@ -106,8 +106,9 @@ int kuv_decoder_info(const kuv_decoder *decoder, kuv_stream_info *info);
 long kuv_decoder_read_s16(kuv_decoder *decoder, int16_t *interleaved, long frames);
 
 /* Moves to `frame` (0 up to the frame count), exact to the frame: the next
- * read starts there. Uses the file's block table, or walks the blocks of a
- * file that has none. A failed seek leaves the decoder at the start. */
+ * read starts there. The first seek reads the file's block table, or walks
+ * the block heads of a file without a usable one; only the block holding
+ * the frame is decoded. A failed seek leaves the decoder where it was. */
 int kuv_decoder_seek(kuv_decoder *decoder, uint64_t frame);
 
 /* The frame the next read starts at. */

@@ -53,8 +53,9 @@ CLI::Option* AddTimeOption(CLI::App* cmd, const std::string& name, double* secon
       ->option_text("TIME")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return ParseTime(text) ? std::string()
-                                   : "'" + text + "' is not a time: seconds (95.5), m:ss or h:mm:ss";
+            return ParseTime(text)
+                       ? std::string()
+                       : "'" + text + "' is not a time: seconds (95.5), m:ss or h:mm:ss";
           },
           "TIME"));
 }

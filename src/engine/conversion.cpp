@@ -107,7 +107,8 @@ OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundI
 // What no block writer could store, refused before the output is created.
 OSErr CheckOutputLimits(const SoundInfo& out) {
   if (out.FileType == kTypeWAV) {
-    const std::int64_t bytes = kWavHeaderBytes + std::int64_t{out.FramesRemaining} * out.BytesPerFrame;
+    const std::int64_t bytes =
+        kWavHeaderBytes + std::int64_t{out.FramesRemaining} * out.BytesPerFrame;
     return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
   }
   return out.FileType == kTypeKUV ? CheckKUVLimits(out) : kUnsupportedFileType;

@@ -28,8 +28,8 @@ struct MemorySource {
 ssize_t ReadMemory(void* cookie, char* into, std::size_t wanted) {
   auto* m = static_cast<MemorySource*>(cookie);
   const std::int64_t left = m->at < m->bytes ? m->bytes - m->at : 0;
-  const auto n = static_cast<std::size_t>(
-      std::min<std::int64_t>(left, static_cast<std::int64_t>(wanted)));
+  const auto n =
+      static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(wanted)));
   if (n > 0) std::memcpy(into, m->data + m->at, n);
   m->at += static_cast<std::int64_t>(n);
   return static_cast<ssize_t>(n);
@@ -103,8 +103,9 @@ int CloseCaller(void* cookie) {
 
 SharedFile OpenMemoryStream(const void* data, std::size_t bytes) {
   if (!data && bytes > 0) return nullptr;
-  auto* source = new MemorySource{static_cast<const std::uint8_t*>(data),
-                                  static_cast<std::int64_t>(std::min<std::size_t>(bytes, INT64_MAX))};
+  auto* source =
+      new MemorySource{static_cast<const std::uint8_t*>(data),
+                       static_cast<std::int64_t>(std::min<std::size_t>(bytes, INT64_MAX))};
   std::FILE* file = fopencookie(source, "rb", {ReadMemory, nullptr, SeekMemory, CloseMemory});
   if (!file) delete source;
   return AdoptStream(file);

@@ -1,10 +1,10 @@
 // The C decoder: a KUV input stream, delivered in runs of whole frames as
 // 16-bit samples, with seeking through the block index.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "codec/kuv_format.h"
@@ -94,8 +94,8 @@ long ReadFrames(kuv_decoder* d, std::int16_t* interleaved, long frames) {
   long done = 0;
   while (done < frames) {
     if (d->delivered == d->deliverable && !NextBlock(d)) break;
-    const auto n = static_cast<std::int32_t>(
-        std::min<long>(frames - done, d->deliverable - d->delivered));
+    const auto n =
+        static_cast<std::int32_t>(std::min<long>(frames - done, d->deliverable - d->delivered));
     CopyFrames(d->s, d->delivered, n,
                interleaved + static_cast<std::size_t>(done) * d->s.sd.numChannels);
     d->delivered += n;
@@ -103,7 +103,6 @@ long ReadFrames(kuv_decoder* d, std::int16_t* interleaved, long frames) {
   }
   return done > 0 ? done : d->pendingError;
 }
-
 
 int SeekFrame(kuv_decoder* d, std::uint64_t frame) {
   vz::SoundInfo& s = d->s;

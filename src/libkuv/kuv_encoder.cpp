@@ -55,8 +55,8 @@ OSErr Describe(const kuv_encoder_settings& settings, vz::SoundInfo* s) {
   OSErr err = vz::SetStreamGeometry(s, settings.sample_rate, settings.bits_per_sample / 8);
   if (err) return err;
   s->Coder.block = vz::NamedEfforts()[static_cast<std::size_t>(settings.effort)].coder;
-  s->Coder.loss = vz::LossForPrecision(static_cast<std::int16_t>(settings.precision_bits),
-                                       s->sd.sampleSize);
+  s->Coder.loss =
+      vz::LossForPrecision(static_cast<std::int16_t>(settings.precision_bits), s->sd.sampleSize);
   s->Coder.checksums = settings.checksums != 0;
   s->Coder.threads = 1;
   return vz::CheckKUVLimits(*s);
@@ -90,7 +90,8 @@ int WriteGathered(kuv_encoder* e) {
 // Samples in the internal form: 8-bit ones keep their top byte.
 void GatherFrames(vz::SoundInfo* s, const std::int16_t* from, std::int32_t frames) {
   const std::size_t samples = static_cast<std::size_t>(frames) * s->sd.numChannels;
-  std::uint8_t* into = s->Buffer.get() + static_cast<std::size_t>(s->FramesInBuffer) * s->BytesPerFrame;
+  std::uint8_t* into =
+      s->Buffer.get() + static_cast<std::size_t>(s->FramesInBuffer) * s->BytesPerFrame;
   if (s->sd.sampleSize == 8) {
     for (std::size_t i = 0; i < samples; ++i) {
       into[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(from[i]) >> 8);
@@ -136,15 +137,14 @@ int Finish(kuv_encoder* e) {
 
 extern "C" {
 
-void kuv_encoder_default_settings(kuv_encoder_settings* settings, int channels,
-                                  int bits_per_sample, double sample_rate) {
+void kuv_encoder_default_settings(kuv_encoder_settings* settings, int channels, int bits_per_sample,
+                                  double sample_rate) {
   if (!settings) return;
-  *settings = kuv_encoder_settings{channels, bits_per_sample, sample_rate, KUV_EFFORT_DEFAULT,
-                                   16, 1};
+  *settings =
+      kuv_encoder_settings{channels, bits_per_sample, sample_rate, KUV_EFFORT_DEFAULT, 16, 1};
 }
 
-kuv_encoder* kuv_encoder_open(const char* path, const kuv_encoder_settings* settings,
-                              int* error) {
+kuv_encoder* kuv_encoder_open(const char* path, const kuv_encoder_settings* settings, int* error) {
   if (!path || !*path) {
     if (error) *error = KUV_ERR_ARGUMENT;
     return nullptr;

@@ -25,16 +25,16 @@ std::string Time(double seconds) {
 OSErr SeekToPiece(SoundInfo* s, double startSeconds, double endSeconds, std::int32_t* endFrame) {
   *endFrame = s->FramesInSound;
   const std::int64_t start = FrameAt(*s, startSeconds);
-  const std::int64_t end = endSeconds < 0 ? s->FramesInSound
-                                          : std::min<std::int64_t>(FrameAt(*s, endSeconds),
-                                                                   s->FramesInSound);
+  const std::int64_t end = endSeconds < 0
+                               ? s->FramesInSound
+                               : std::min<std::int64_t>(FrameAt(*s, endSeconds), s->FramesInSound);
   if (start > 0 && start >= s->FramesInSound) {
-    return Refuse(kPositionError, "the piece asked for starts at " + Time(startSeconds) + ", after the sound ends at " +
-                                      Time(s->SecsInSound));
+    return Refuse(kPositionError, "the piece asked for starts at " + Time(startSeconds) +
+                                      ", after the sound ends at " + Time(s->SecsInSound));
   }
   if (end <= start && s->FramesInSound > 0) {
-    return Refuse(kPositionError,
-                  "the piece asked for ends at " + Time(endSeconds) + ", before it starts at " + Time(startSeconds));
+    return Refuse(kPositionError, "the piece asked for ends at " + Time(endSeconds) +
+                                      ", before it starts at " + Time(startSeconds));
   }
   *endFrame = static_cast<std::int32_t>(end);
   return start > 0 ? SeekFrame(s, static_cast<std::int32_t>(start)) : kNoErr;

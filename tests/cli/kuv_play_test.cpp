@@ -57,10 +57,11 @@ std::string ExpectHeardExactly(const test::TempDir& dir, const std::string& file
   const test::ToolRun run = test::Kuv(
       dir, "play -p " + std::to_string(precision) + from + " '" + file + "'", DiskDriver(dir));
   EXPECT_EQ(run.status, status) << run.err;
-  const std::size_t skipped = std::min(startFrame * decoded.info.BytesPerFrame, decoded.samples.size());
-  const Bytes expected = DeviceForm(Bytes(decoded.samples.begin() + std::ptrdiff_t(skipped),
-                                          decoded.samples.end()),
-                                    decoded.info.sd.sampleSize, precision);
+  const std::size_t skipped =
+      std::min(startFrame * decoded.info.BytesPerFrame, decoded.samples.size());
+  const Bytes expected =
+      DeviceForm(Bytes(decoded.samples.begin() + std::ptrdiff_t(skipped), decoded.samples.end()),
+                 decoded.info.sd.sampleSize, precision);
   const Bytes heard = test::ReadFileBytes(dir.Path("heard.raw"));
   const std::uint8_t silence = decoded.info.sd.sampleSize == 8 ? 0x80 : 0;
   const auto silent = [&](auto from, auto to) {
@@ -221,9 +222,9 @@ TEST(KuvPlayTest, StopSignalsEndAFileWaitingForTheDevice) {
   for (const char* name : {"first.wav", "second.wav"}) {
     dir.Write(name, test::SimpleWav(1, 8000, 16, test::Tones16(80000, 1)));
   }
-  test::BackgroundTool player(dir, {"play", "first.wav", "second.wav"},
-                              {.environment = {"VEZAZI_TEST_FAULT=held-device"},
-                               .withFaults = true});
+  test::BackgroundTool player(
+      dir, {"play", "first.wav", "second.wav"},
+      {.environment = {"VEZAZI_TEST_FAULT=held-device"}, .withFaults = true});
   ASSERT_TRUE(player.WaitFor("first")) << player.Said();
   ASSERT_TRUE(test::ProcessSleeps(player.Pid()));  // the fourth block waits for a buffer
   player.Signal(SIGINT);

@@ -172,7 +172,8 @@ TEST(KuvToolTest, ConvertCutsTheSamePieceFromAKuvAsFromItsWav) {
   Bytes kuv = test::ReadFileBytes(dir.Path("song.kuv"));
   kuv[80] ^= 0x21;
   dir.Write("damaged.kuv", kuv);
-  ASSERT_NE(Kuv(dir, "convert -o whole.wav damaged.kuv").err.find("(error 676)"), std::string::npos);
+  ASSERT_NE(Kuv(dir, "convert -o whole.wav damaged.kuv").err.find("(error 676)"),
+            std::string::npos);
   const struct {
     const char* options;
     std::size_t start, end;  // frames
@@ -354,7 +355,7 @@ TEST(KuvToolTest, AFolderIsConvertedWithRAndItsTreeMirroredUnderTheOutputFolder)
     dir.Write("music/a.wav", test::SimpleWav(2, 44100, 16, tones));
     dir.Write("music/live/b.aif",
               test::IffForm("AIFF", test::Cat({test::CommChunk(2, 3000, 16, 44100),
-                                              test::SsndChunk(0, BigEndian(tones))})));
+                                               test::SsndChunk(0, BigEndian(tones))})));
     dir.Write("c.wav", test::SimpleWav(2, 44100, 16, tones));
     ASSERT_EQ(Kuv(dir, "convert -o music/live/2019/c.kuv c.wav").status, 0);
     dir.Write("music/live/notes.txt", Bytes(300, 'n'));
@@ -366,12 +367,12 @@ TEST(KuvToolTest, AFolderIsConvertedWithRAndItsTreeMirroredUnderTheOutputFolder)
 
     const ToolRun run = Kuv(dir, std::string("convert -r -j ") + jobs + " -d out music");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err,
-              "music/a.wav -> out/a.kuv  " + FieldAfter(run.err, "out/a.kuv  ") +
-                  "music/live/2019/c.kuv -> out/live/2019/c.wav  " +
-                  FieldAfter(run.err, "out/live/2019/c.wav  ") + "music/live/b.aif -> out/live/b.kuv  " +
-                  FieldAfter(run.err, "out/live/b.kuv  ") +
-                  "converted 3, failed 0, skipped 2 (not WAV, AIFF or KUV)\n");
+    EXPECT_EQ(run.err, "music/a.wav -> out/a.kuv  " + FieldAfter(run.err, "out/a.kuv  ") +
+                           "music/live/2019/c.kuv -> out/live/2019/c.wav  " +
+                           FieldAfter(run.err, "out/live/2019/c.wav  ") +
+                           "music/live/b.aif -> out/live/b.kuv  " +
+                           FieldAfter(run.err, "out/live/b.kuv  ") +
+                           "converted 3, failed 0, skipped 2 (not WAV, AIFF or KUV)\n");
     for (const char* out : {"out/a.kuv", "out/live/b.kuv", "out/live/2019/c.wav"}) {
       EXPECT_EQ(test::ReadStream(dir.Path(out)).samples, tones) << out;
     }
@@ -428,10 +429,12 @@ TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
     int frames;
     const char* said;
   } cases[] = {
-      {"cut", 4412, "cut.kuv: incomplete (still being written, or cut short): 4412 frames in "
-                    "whole blocks (0.10 Sec) of 9000 announced\n"},
-      {"writing", 8824, "writing.kuv: incomplete (still being written, or cut short): 8824 "
-                        "frames in whole blocks (0.20 Sec)\n"},
+      {"cut", 4412,
+       "cut.kuv: incomplete (still being written, or cut short): 4412 frames in "
+       "whole blocks (0.10 Sec) of 9000 announced\n"},
+      {"writing", 8824,
+       "writing.kuv: incomplete (still being written, or cut short): 8824 "
+       "frames in whole blocks (0.20 Sec)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -446,8 +449,9 @@ TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
     EXPECT_EQ(info.err, c.said);
     const ToolRun convert = Kuv(dir, "convert " + kuvName);
     EXPECT_EQ(convert.status, 1);
-    EXPECT_EQ(convert.err, kuvName + ": Incomplete: still being written, or cut short (error "
-                                     "681)\n" +
+    EXPECT_EQ(convert.err, kuvName +
+                               ": Incomplete: still being written, or cut short (error "
+                               "681)\n" +
                                kuvName + ": its whole blocks, " +
                                (c.frames == 4412 ? "0.10" : "0.20") + " Sec, kept in " + c.file +
                                ".wav\n");

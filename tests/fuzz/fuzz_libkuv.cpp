@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long all = ReadUpTo(d, info, &buffer, 1L << 24);
   if (static_cast<std::uint64_t>(all) > info.frames) __builtin_trap();
 
-  const std::uint64_t targets[] = {info.frames / 2, 0, info.frames, info.frames / 3 + 1,
-                                   size % (info.frames + 1), info.frames + 1};
+  const std::uint64_t targets[] = {
+      info.frames / 2, 0, info.frames, info.frames / 3 + 1, size % (info.frames + 1),
+      info.frames + 1};
   for (std::uint64_t target : targets) {
     if (kuv_decoder_seek(d, target) != KUV_OK) continue;
     if (target > info.frames || kuv_decoder_tell(d) != target) __builtin_trap();

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,10 +143,14 @@ struct ShapeCase {
 
 TEST(LibKuvTest, EncodesTheBytesTheToolWritesAndDecodesWhatItReads) {
   const ShapeCase cases[] = {
-      {2, 16, 44100, 3 * 4412 + 77, 16, true, 2},  {1, 16, 48000, 4800, 16, false, 0},
-      {1, 8, 11025, 1104 * 2 + 1, 8, true, 1},     {6, 16, 48000, 4801, 16, true, 3},
-      {2, 16, 44100, 15, 16, true, 4},             {2, 16, 22050, 2205 * 2, 11, true, 2},
-      {1, 16, 8000, 8000, 6, false, 2},            {2, 8, 22050, 5000, 5, true, 0},
+      {2, 16, 44100, 3 * 4412 + 77, 16, true, 2},
+      {1, 16, 48000, 4800, 16, false, 0},
+      {1, 8, 11025, 1104 * 2 + 1, 8, true, 1},
+      {6, 16, 48000, 4801, 16, true, 3},
+      {2, 16, 44100, 15, 16, true, 4},
+      {2, 16, 22050, 2205 * 2, 11, true, 2},
+      {1, 16, 8000, 8000, 6, false, 2},
+      {2, 8, 22050, 5000, 5, true, 0},
   };
   test::TempDir dir;
   for (const ShapeCase& c : cases) {
@@ -185,9 +189,9 @@ TEST(LibKuvTest, EncodesTheBytesTheToolWritesAndDecodesWhatItReads) {
     }
     EXPECT_EQ(d.damage.damaged_blocks, 0u);
     const long blockFrames = (c.rate / 10 + 2) & ~3;
-    EXPECT_EQ(d.damage.checked_blocks,
-              c.checksums ? static_cast<std::uint32_t>((c.frames + blockFrames - 1) / blockFrames)
-                          : 0u);
+    EXPECT_EQ(
+        d.damage.checked_blocks,
+        c.checksums ? static_cast<std::uint32_t>((c.frames + blockFrames - 1) / blockFrames) : 0u);
   }
 
   // No frame at all (a WAV too short for the tool to take): a header that
@@ -242,7 +246,8 @@ TEST(LibKuvTest, SeeksToTheFrameWithTheTableAndByWalkingWithout) {
   // A table that does not decode to the blocks, and a file cut after its
   // sixth block (no table at all): both are walked.
   Bytes badTable = whole;
-  for (std::size_t i = static_cast<std::size_t>(table) + 1; i < badTable.size(); ++i) badTable[i] ^= 0x5A;
+  for (std::size_t i = static_cast<std::size_t>(table) + 1; i < badTable.size(); ++i)
+    badTable[i] ^= 0x5A;
   const long total = static_cast<long>(f.sound.size() / 2);
   struct Case {
     const char* name;
@@ -319,8 +324,8 @@ struct CallerFile {
   static long Read(void* user, void* into, long n) {
     auto* c = static_cast<CallerFile*>(user);
     if (c->at >= c->failReadsFrom) return -1;
-    const long got = static_cast<long>(
-        std::max<std::int64_t>(0, std::min<std::int64_t>(n, static_cast<std::int64_t>(c->bytes.size()) - c->at)));
+    const long got = static_cast<long>(std::max<std::int64_t>(
+        0, std::min<std::int64_t>(n, static_cast<std::int64_t>(c->bytes.size()) - c->at)));
     std::memcpy(into, c->bytes.data() + c->at, static_cast<std::size_t>(got));
     c->at += got;
     return got;
@@ -328,7 +333,8 @@ struct CallerFile {
   static long Write(void* user, const void* from, long n) {
     auto* c = static_cast<CallerFile*>(user);
     if (c->at + n > c->failWritesFrom) return -1;
-    if (c->bytes.size() < static_cast<std::size_t>(c->at + n)) c->bytes.resize(static_cast<std::size_t>(c->at + n));
+    if (c->bytes.size() < static_cast<std::size_t>(c->at + n))
+      c->bytes.resize(static_cast<std::size_t>(c->at + n));
     std::memcpy(c->bytes.data() + c->at, from, static_cast<std::size_t>(n));
     c->at += n;
     return n;
@@ -336,7 +342,9 @@ struct CallerFile {
   static std::int64_t Seek(void* user, std::int64_t offset, int whence) {
     auto* c = static_cast<CallerFile*>(user);
     if (c->failSeeks) return -1;
-    const std::int64_t from = whence == 0 ? 0 : whence == 1 ? c->at : static_cast<std::int64_t>(c->bytes.size());
+    const std::int64_t from = whence == 0   ? 0
+                              : whence == 1 ? c->at
+                                            : static_cast<std::int64_t>(c->bytes.size());
     if (from + offset < 0) return -1;
     return c->at = from + offset;
   }
@@ -358,7 +366,8 @@ TEST(LibKuvTest, CallersStreamsReadAndWriteAsFilesDo) {
   kuv_encoder_default_settings(&settings, 2, 16, 44100);
   kuv_encoder* e = kuv_encoder_open_io(&kCallerIo, &out, &settings, &err);
   ASSERT_NE(e, nullptr) << kuv_strerror(err);
-  ASSERT_EQ(kuv_encoder_write_s16(e, f.sound.data(), static_cast<long>(f.sound.size() / 2)), KUV_OK);
+  ASSERT_EQ(kuv_encoder_write_s16(e, f.sound.data(), static_cast<long>(f.sound.size() / 2)),
+            KUV_OK);
   ASSERT_EQ(kuv_encoder_close(e), KUV_OK);
   EXPECT_TRUE(out.bytes == in.bytes);
 }
@@ -371,7 +380,8 @@ TEST(LibKuvTest, ANamedOutputReplacesTheOldFileOnlyWhenComplete) {
   int err;
   kuv_encoder* e = kuv_encoder_open(path.c_str(), &settings, &err);
   ASSERT_NE(e, nullptr) << kuv_strerror(err);
-  ASSERT_EQ(kuv_encoder_write_s16(e, f.sound.data(), static_cast<long>(f.sound.size() / 2)), KUV_OK);
+  ASSERT_EQ(kuv_encoder_write_s16(e, f.sound.data(), static_cast<long>(f.sound.size() / 2)),
+            KUV_OK);
   EXPECT_EQ(test::ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
   // Nothing else shows in the folder while it is written.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.Path("")),
@@ -406,18 +416,22 @@ TEST(LibKuvTest, EveryFailureIsACodeWithWords) {
     int expected;
   };
   const Open opens[] = {
-      {"missing file", [&](int* e) { return kuv_decoder_open(missing.c_str(), e); }, KUV_ERR_NOT_FOUND},
+      {"missing file", [&](int* e) { return kuv_decoder_open(missing.c_str(), e); },
+       KUV_ERR_NOT_FOUND},
       {"a WAV", [&](int* e) { return kuv_decoder_open(wav.c_str(), e); }, KUV_ERR_NOT_KUV},
       {"no name", [&](int* e) { return kuv_decoder_open(nullptr, e); }, KUV_ERR_ARGUMENT},
-      {"empty memory", [&](int* e) { return kuv_decoder_open_memory("", 0, e); }, KUV_ERR_END_OF_FILE},
+      {"empty memory", [&](int* e) { return kuv_decoder_open_memory("", 0, e); },
+       KUV_ERR_END_OF_FILE},
       {"a header cut short", [&](int* e) { return kuv_decoder_open_memory(kuv.data(), 30, e); },
        KUV_ERR_END_OF_FILE},
-      {"no callbacks", [&](int* e) { return kuv_decoder_open_io(nullptr, nullptr, e); }, KUV_ERR_ARGUMENT},
+      {"no callbacks", [&](int* e) { return kuv_decoder_open_io(nullptr, nullptr, e); },
+       KUV_ERR_ARGUMENT},
       {"no seek callback", [&](int* e) { return kuv_decoder_open_io(&noSeek, &unreadable, e); },
        KUV_ERR_ARGUMENT},
       {"reads fail", [&](int* e) { return kuv_decoder_open_io(&kCallerIo, &unreadable, e); },
        KUV_ERR_END_OF_FILE},
-      {"seeks fail", [&](int* e) { return kuv_decoder_open_io(&kCallerIo, &unseekable, e); }, KUV_ERR_IO},
+      {"seeks fail", [&](int* e) { return kuv_decoder_open_io(&kCallerIo, &unseekable, e); },
+       KUV_ERR_IO},
   };
   for (const Open& o : opens) {
     SCOPED_TRACE(o.name);
@@ -478,10 +492,22 @@ TEST(LibKuvTest, EveryFailureIsACodeWithWords) {
   EXPECT_EQ(kuv_encoder_close(nullptr), KUV_OK);
 
   // Every code the header names has words of its own.
-  const int codes[] = {KUV_OK,           KUV_ERR_NO_MEMORY,   KUV_ERR_ARGUMENT,   KUV_ERR_CREATE,
-                       KUV_ERR_NOT_FOUND, KUV_ERR_SEEK,       KUV_ERR_END_OF_FILE, KUV_ERR_IO,
-                       KUV_ERR_WRITE,    KUV_ERR_BUG,         KUV_ERR_UNSUPPORTED, KUV_ERR_NOT_KUV,
-                       KUV_ERR_CORRUPT,  KUV_ERR_DAMAGED,     KUV_ERR_TOO_LARGE,  KUV_ERR_DISK_FULL,
+  const int codes[] = {KUV_OK,
+                       KUV_ERR_NO_MEMORY,
+                       KUV_ERR_ARGUMENT,
+                       KUV_ERR_CREATE,
+                       KUV_ERR_NOT_FOUND,
+                       KUV_ERR_SEEK,
+                       KUV_ERR_END_OF_FILE,
+                       KUV_ERR_IO,
+                       KUV_ERR_WRITE,
+                       KUV_ERR_BUG,
+                       KUV_ERR_UNSUPPORTED,
+                       KUV_ERR_NOT_KUV,
+                       KUV_ERR_CORRUPT,
+                       KUV_ERR_DAMAGED,
+                       KUV_ERR_TOO_LARGE,
+                       KUV_ERR_DISK_FULL,
                        KUV_ERR_INCOMPLETE};
   for (int code : codes) {
     SCOPED_TRACE(code);

@@ -72,6 +72,7 @@ bool NextBlock(kuv_decoder* d) {
     if (s.Incomplete) d->pendingError = KUV_ERR_INCOMPLETE;
     return false;
   }
+  d->delivered = d->deliverable = 0;
   const std::int32_t blockStart = s.FramesDone;
   const std::int32_t damagedBefore = s.DamagedBlocks;
   const OSErr err = vz::ReadBlock(&s);
@@ -86,7 +87,6 @@ bool NextBlock(kuv_decoder* d) {
   // block may decode more frames than the header counts.
   const std::int32_t first = s.FramesDone - s.FramesInBuffer;
   d->deliverable = std::max(std::min(s.FramesInBuffer, s.FramesInSound - first), 0);
-  d->delivered = 0;
   return true;
 }
 

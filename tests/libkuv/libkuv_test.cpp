@@ -313,6 +313,47 @@ TEST(LibKuvTest, ADamagedBlockIsMutedAndCountedAsVezaziDoes) {
   EXPECT_TRUE(std::equal(d.samples.begin(), d.samples.begin() + 3 * 4412 * 2, f.sound.begin()));
 }
 
+// A header whose frame count differs from what its blocks hold: only the
+// header's frames are delivered, and a seek past the blocks is refused.
+TEST(LibKuvTest, AHeaderThatMiscountsItsFramesIsBelievedOnlyAsFarAsTheBlocksGo) {
+  Fixture f;
+  const Bytes whole = test::ReadFileBytes(f.kuv);
+  const long total = static_cast<long>(f.sound.size() / 2);
+  for (const long counted : {total - 100, total + 2 * 4412}) {
+    SCOPED_TRACE(counted);
+    Bytes bytes = whole;
+    StoreBE32(bytes.data() + 22, static_cast<std::uint32_t>(counted));
+    int err;
+    kuv_decoder* d = kuv_decoder_open_memory(bytes.data(), bytes.size(), &err);
+    ASSERT_NE(d, nullptr) << kuv_strerror(err);
+    const long held = std::min(counted, total);
+    ASSERT_EQ(kuv_decoder_seek(d, static_cast<std::uint64_t>(held - 5000)), KUV_OK);
+    const Samples tail = ReadSome(d, 10000);
+    ASSERT_EQ(tail.size(), 5000u * 2);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), f.sound.begin() + (held - 5000) * 2));
+    if (counted > total) {
+      EXPECT_EQ(kuv_decoder_seek(d, static_cast<std::uint64_t>(total + 10)), KUV_ERR_SEEK);
+      // And the decoder is where it was.
+      EXPECT_EQ(kuv_decoder_tell(d), static_cast<std::uint64_t>(total));
+    }
+    kuv_decoder_close(d);
+    const Decoded all = [&] {
+      kuv_decoder* again = kuv_decoder_open_memory(bytes.data(), bytes.size(), &err);
+      Decoded out = DecodeAll(again);
+      kuv_decoder_close(again);
+      return out;
+    }();
+    EXPECT_EQ(all.samples.size(), static_cast<std::size_t>(held) * 2);
+    EXPECT_TRUE(std::equal(all.samples.begin(), all.samples.end(), f.sound.begin()));
+    if (counted < total) {
+      EXPECT_EQ(all.err, KUV_OK);
+      EXPECT_EQ(all.damage.damaged_blocks, 1u) << "the last block overruns the count";
+    } else {
+      EXPECT_LT(all.err, 0) << "the blocks end before the count";
+    }
+  }
+}
+
 // A caller's stream over a byte vector, failing where told.
 struct CallerFile {
   Bytes bytes;

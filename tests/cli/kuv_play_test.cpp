@@ -46,7 +46,7 @@ std::string DiskDriver(const test::TempDir& dir) {
          dir.Path("heard.raw").string() + "'";
 }
 
-// Plays `file` (from `start`, as --start takes it, when given) and checks
+// Plays `file` (from `startTime`, as --start takes it, when given) and checks
 // the capture: the expected bytes, then silence. Returns what the tool said.
 std::string ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision,
                                int status = 0, const std::string& startTime = "",

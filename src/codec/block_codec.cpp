@@ -314,8 +314,12 @@ OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& p, Outp
     if (!emit(code)) return kBadCompressedRecord;
     // The narrower width's bias is looked up beside the test; only the next
     // value's test waits for it, by when it has long arrived. (As a lookup
-    // by the new width it held up the whole chain: 8-10 % slower.)
-    const std::uint64_t narrower = p.narrowBias[w - 1];
+    // by the new width it held up the whole chain: 8-10 % slower.) The
+    // empty asm keeps the lookup out of the choice below: the compiler
+    // would otherwise make that a branch, taken as often as the width
+    // narrows and mispredicted about as often (8 % slower again).
+    std::uint64_t narrower = p.narrowBias[w - 1];
+    asm("" : "+r"(narrower));
     const bool narrows = static_cast<std::uint64_t>(code) + bias <= 2 * bias;
     w -= narrows;
     bias = narrows ? narrower : bias;

@@ -79,7 +79,9 @@ struct SoundInfo {
   std::int32_t kuvFramesPerBlock = 0;
   std::int32_t BufferSize = 0;
   // Shared: a conversion's output descriptor is a copy of its input's and
-  // writes from the same block.
+  // writes from the same block. A read may put another block buffer of the
+  // same size in its place (a KUV read ahead does), so whoever shares it
+  // takes it again after each read.
   std::shared_ptr<std::uint8_t[]> Buffer;
   std::int32_t xBufferSize = 0;  // half the size of xBuffer1
   std::int32_t xBufferFrames = 0;

@@ -104,7 +104,7 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
 OSErr CheckOutputLimits(const SoundInfo& out) {
   const std::int64_t frames = out.FramesRemaining;
   if (out.FileType == kTypeWAV) {
-    const std::int64_t bytes = kWavHeaderBytes + frames * out.BytesPerFrame;
+    const std::int64_t bytes = WavHeaderBytes(out) + frames * out.BytesPerFrame;
     return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
   }
   if (out.FileType != kTypeKUV) return kUnsupportedFileType;

@@ -171,7 +171,7 @@ TEST(KuvToolTest, RefusedInputsAreDescribedByWhatTheyAre) {
     const char* what;
     int code;
   } cases[] = {
-      {"refuse_extensible_s16_6ch_48000.wav", "16-bit extensible WAV (6 channels)", 672},
+      {"refuse_extensible_s24_6ch_48000.wav", "24-bit extensible WAV (6 channels)", 672},
       {"refuse_float_1ch_48000.wav", "32-bit floating-point WAV", 672},
       {"refuse_s24_1ch_48000.wav", "24-bit PCM WAV", 672},
       {"speech_s16_1ch_48000.aifc", "uncompressed AIFC", 682},

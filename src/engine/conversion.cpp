@@ -8,6 +8,7 @@
 
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
+#include "codec/kuv_tag_record.h"
 #include "engine/output_names.h"
 #include "platform/helper_thread.h"
 #include "sound/dispatch.h"
@@ -183,6 +184,18 @@ void SetOutputCoding(const ConversionRequest& request, SoundInfo* out) {
   out->Coder.threads = request.threads;
 }
 
+// The tags the output takes: none when the request leaves them out, else
+// those its format holds; the others are noted to be said.
+void ChooseTags(const ConversionRequest& request, SoundInfo* out, ConversionResult* result) {
+  if (!request.tags) {
+    out->Tags.clear();
+    out->HasChannelMask = false;
+    out->ChannelMask = 0;
+  } else if (out->FileType == kTypeKUV) {
+    result->tagsLeftOut = FitTagsToKuvRecord(&out->Tags);
+  }
+}
+
 // The window's rule: the wanted name if free, else the first free numbered
 // one. The tool's: aside, named only once whole.
 OSErr CreateOutput(const ConversionRequest& request, OutputPlan* plan, SoundInfo* out,
@@ -293,6 +306,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   result.wantedPath = plan.wanted;
   result.err = TypeOutput(request, plan, &out);
   SetOutputCoding(request, &out);
+  ChooseTags(request, &out, &result);
   if (!result.err) result.err = CheckOutputLimits(out);
   if (!result.err) result.err = CreateOutput(request, &plan, &out, &result);
   if (result.err) {
@@ -327,6 +341,12 @@ std::string ProposedOutput(const ConversionRequest& request, const std::string& 
   std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + fname + DefaultExtension(inputType == kTypeKUV ? kTypeWAV : kTypeKUV);
+}
+
+std::string TagLeftOutText(const SoundTag& tag) {
+  return "tag " + tag.id + " of " + std::to_string(tag.text.size()) +
+         " bytes left out: a KUV file's tags take at most " +
+         std::to_string(kKuvMaxRecordBytes) + " bytes in all";
 }
 
 std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {

@@ -24,6 +24,7 @@ std::size_t TextBytes(const std::vector<SoundTag>& tags) {
 
 void AddSoundTag(std::vector<SoundTag>* tags, const char* id, const std::uint8_t* bytes,
                  std::size_t count) {
+  if (count == 0) return;  // an empty chunk's bytes may be no memory at all
   const auto* end = static_cast<const std::uint8_t*>(std::memchr(bytes, 0, count));
   const std::size_t length = end ? static_cast<std::size_t>(end - bytes) : count;
   if (length == 0 || !IsTagId(id) || tags->size() >= kMaxSoundTags ||

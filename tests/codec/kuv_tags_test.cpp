@@ -124,6 +124,17 @@ Bytes Kuv(const test::TempDir& dir, const Bytes& wav, bool checksums, bool tags)
   return test::ReadFileBytes(dir.Path("out.kuv"));
 }
 
+TEST(KuvTagsTest, APlainWavComesBackByteForByte) {
+  for (const int channels : {1, 2, 6}) {
+    test::TempDir dir;
+    const Bytes wav = TaggedWav(channels, {});
+    const std::string in = dir.Write("in.wav", wav);
+    ASSERT_EQ(test::Convert(in, dir.Path("a.kuv")).err, 0) << channels;
+    ASSERT_EQ(test::Convert(dir.Path("a.kuv"), dir.Path("b.wav")).err, 0) << channels;
+    EXPECT_EQ(test::ReadFileBytes(dir.Path("b.wav")), wav) << channels;
+  }
+}
+
 // The blocks, from the first record to the block table.
 Bytes Blocks(const Bytes& kuv, std::size_t from = kKuvHeaderBytes) {
   return Bytes(kuv.begin() + std::ptrdiff_t(from), kuv.begin() + LoadBE32(&kuv[46]));
@@ -131,13 +142,25 @@ Bytes Blocks(const Bytes& kuv, std::size_t from = kKuvHeaderBytes) {
 
 TEST(KuvTagsTest, WithoutTagsTheFormatIsThePlainOneAndTheTagRecordIsAControlRecord) {
   test::TempDir dir;
-  const Bytes tagged = TaggedWav(2, kSongTags), plain = TaggedWav(2, {});
-  for (const bool checksums : {false, true}) {
-    SCOPED_TRACE(checksums ? "with checksums" : "without checksums");
-    const Bytes expected = Kuv(dir, plain, checksums, true);
-    EXPECT_EQ(Kuv(dir, tagged, checksums, false), expected);
-    EXPECT_EQ(Kuv(dir, plain, checksums, false), expected);
+  const std::uint32_t surround = 0x3F;
+  const struct {
+    const char* name;
+    Bytes carrying, plain;  // the same sound, with tags or a mask and without
+  } pairs[] = {
+      {"tags", TaggedWav(2, kSongTags), TaggedWav(2, {})},
+      {"a channel mask", TaggedWav(6, {}, &surround), TaggedWav(6, {})},
+      {"both", TaggedWav(6, kSongTags, &surround), TaggedWav(6, {})},
+  };
+  for (const auto& pair : pairs) {
+    for (const bool checksums : {false, true}) {
+      SCOPED_TRACE(std::string(pair.name) + (checksums ? " with checksums" : " without checksums"));
+      const Bytes expected = Kuv(dir, pair.plain, checksums, true);
+      EXPECT_EQ(Kuv(dir, pair.carrying, checksums, false), expected);
+      EXPECT_EQ(Kuv(dir, pair.plain, checksums, false), expected);
+      EXPECT_NE(Kuv(dir, pair.carrying, checksums, true), expected);
+    }
   }
+  const Bytes tagged = TaggedWav(2, kSongTags), plain = TaggedWav(2, {});
   // 00 00 LL LL, the first block's frame count (4412), the mark, no mask,
   // then each tag: its id, its length (16 bits) and its text.
   Bytes payload = Cat({test::LE32(4412), Text("TAGS"), test::LE32(0), Bytes{0}});

@@ -17,8 +17,9 @@
 #include "cli/in_order.h"
 #include "cli/report_printer.h"
 #include "cli/stop_signals.h"
+#include "cli/time_option.h"
+#include "codec/named_efforts.h"
 #include "engine/conversion.h"
-#include "platform/preferences.h"
 #include "platform/run_flags.h"
 #include "sound/stream_text.h"
 
@@ -34,6 +35,8 @@ struct Options {
   std::string effort = "default";
   bool noVerify = false;
   bool recursive = false;
+  double startSeconds = 0;
+  double endSeconds = -1;
   int jobs = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
   std::vector<std::string> files;
 };
@@ -42,22 +45,8 @@ struct Options {
 // well inside the tool's memory budget.
 constexpr int kMaxJobs = 16;
 
-// In order of speed, fastest first, and of size, largest first; fast and
-// default cost about the same (bench/README.md), fast is a little smaller.
-// The window's S slider positions keep their labels.
-struct EffortName {
-  const char* name;
-  CoderBlockSettings coder;
-};
-const EffortName kEffortNames[] = {
-    {"fastest", {EffortForSPosition(2)}},  {"fast", {EffortForSPosition(1)}},
-    {"default", {kStartingEffort}},        {"small", {EffortForSPosition(3)}},
-    {"smallest", {kStartingEffort, true}}, {"M", {EffortForSPosition(2)}},
-    {"H", {EffortForSPosition(1)}},        {"S", {EffortForSPosition(3)}},
-};
-
 CoderBlockSettings EffortSettings(const std::string& name) {
-  for (const EffortName& e : kEffortNames) {
+  for (const NamedEffort& e : NamedEfforts()) {
     if (name == e.name) return e.coder;
   }
   return {};
@@ -135,6 +124,8 @@ ConversionRequest BaseRequest(const Options& o) {
   request.cancel = &gCancelComp;
   request.writeAside = true;
   request.coder = EffortSettings(o.effort);
+  request.startSeconds = o.startSeconds;
+  request.endSeconds = o.endSeconds;
   request.coder.verify = !o.noVerify;
   return request;
 }
@@ -247,7 +238,7 @@ Command AddConvertCommand(CLI::App* tool) {
   auto o = std::make_shared<Options>();
   CLI::App* cmd = tool->add_subcommand("convert", "WAV or AIFF to KUV, KUV to WAV");
   std::vector<std::string> efforts;
-  for (const EffortName& e : kEffortNames) efforts.push_back(e.name);
+  for (const NamedEffort& e : NamedEfforts()) efforts.push_back(e.name);
   cmd->add_option("-o,--output", o->output,
                   "output of a single file; its extension's first letter (K, W) chooses the type");
   cmd->add_option("-d,--dir", o->dir, "put outputs in DIR (default: beside each input)");
@@ -277,6 +268,10 @@ Command AddConvertCommand(CLI::App* tool) {
   cmd->add_flag("-r,--recursive", o->recursive,
                 "convert the WAV, AIFF and KUV files in the folders named and the folders in "
                 "them; with -d, outputs go to the same places under DIR");
+  AddTimeOption(cmd, "-s,--start", &o->startSeconds,
+                "convert from TIME on: seconds (95.5), m:ss or h:mm:ss; in a KUV file only the "
+                "blocks from there are read");
+  AddTimeOption(cmd, "--end", &o->endSeconds, "convert up to TIME (default: the end)");
   cmd->add_option("FILE", o->files, "sound files (folders with -r)")->required();
   return {cmd, [o] { return RunConvert(*o); }};
 }

@@ -14,6 +14,7 @@
 #include "cli/report_printer.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_window.h"
+#include "cli/time_option.h"
 #include "engine/file_queues.h"
 #include "platform/audio_output.h"
 #include "platform/report.h"
@@ -26,6 +27,7 @@ namespace {
 struct Options {
   bool loop = false;
   int precision = 16;
+  double startSeconds = 0;
   std::vector<std::string> files;
 };
 
@@ -68,6 +70,7 @@ int Play(const Options& options) {
   CatchStopSignals(OnStopSignal);
   if (!SoundOutputWorks()) return kExitFailed;
   gLoop.store(options.loop ? 1 : 0);
+  gPlayFromSeconds.store(options.startSeconds);
   cpref.kuvprec.store(static_cast<std::int16_t>(options.precision));
   gDebug.store(0);
 
@@ -102,6 +105,8 @@ Command AddPlayCommand(CLI::App* tool) {
   cmd->add_option("-p,--precision", options->precision, "hear BITS bits per sample (default 16)")
       ->option_text("BITS")
       ->check(CLI::Range(2, 16));
+  AddTimeOption(cmd, "-s,--start", &options->startSeconds,
+                "start each file at TIME: seconds (95.5), m:ss or h:mm:ss");
   cmd->add_option("FILE", options->files, "WAV, AIFF or KUV files")->required();
   return {cmd, [options] { return Play(*options); }};
 }

@@ -2,7 +2,9 @@
 #include "codec/kuv_container.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "codec/block_codec.h"
 #include "codec/kuv_blocks.h"
@@ -11,6 +13,7 @@
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
 #include "sound/extended_float.h"
+#include "sound/failure_cause.h"
 #include "sound/file_io.h"
 #include "sound/stream_geometry.h"
 
@@ -138,6 +141,25 @@ void MarkIncomplete(SoundInfo* s) {
 
 }  // namespace
 
+OSErr CheckKUVLimits(const SoundInfo& out) {
+  if (out.sd.numChannels > kKuvMaxChannels) {
+    return Refuse(kUnsupportedFileType, std::to_string(out.sd.numChannels) +
+                                            " channels: a KUV file holds at most " +
+                                            std::to_string(kKuvMaxChannels));
+  }
+  // An incompressible channel is stored whole; its record must still fit
+  // the 16-bit length field.
+  const int stored = out.sd.sampleSize - out.Coder.loss <= 8 ? 1 : 2;
+  if (std::int64_t{out.FramesPerBlock} * stored + 8 > kKuvMaxRecordBytes) {
+    char why[96];
+    // A block holds a tenth of a second.
+    std::snprintf(why, sizeof why, "%.0f Hz: KUV stores %d-bit sound up to about %d KHz",
+                  out.FramesPerSecond, stored * 8, (kKuvMaxRecordBytes - 8) / stored / 100);
+    return Refuse(kUnsupportedFileType, why);
+  }
+  return kNoErr;
+}
+
 OSErr WriteKUVHeader(SoundInfo* s) {
   return s->cheads.empty() ? StartFile(s) : FinishFile(s);
 }
@@ -177,7 +199,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->FramesDone = s->FramesInBuffer = 0;
   const OSErr err = SetStreamGeometry(s, common.rate, (common.sampleBits + 7) / 8);
   if (err) return err;
-  s->FilePos = static_cast<std::int32_t>(ssnd.dataStart + kSoundFieldBytes);
+  s->FilePos = s->DataStart = static_cast<std::int32_t>(ssnd.dataStart + kSoundFieldBytes);
   s->DataEnd = s->FileSize;
   s->Offset = static_cast<std::int32_t>(LoadBE32(fields));
   s->BlockSize = static_cast<std::int32_t>(LoadBE32(fields + 4));
@@ -186,6 +208,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->cheads.clear();
   s->ncheads = 0;
   s->BlocksAhead.reset();
+  s->BlockIndex.reset();
   s->DamagedBlocks = 0;
   s->Incomplete = false;
   MarkIncomplete(s);

@@ -39,6 +39,12 @@ inline constexpr std::int32_t kKuvMinFileBytes = kKuvHeaderBytes;
 inline constexpr int kKuvMaxChannels = 127;
 inline constexpr int kKuvMaxPrecisionBits = 16;
 
+// What a KUV file cannot hold, refused (672, with the reason noted) before
+// an output is created: more channels than a record's tag can name, or a
+// block whose stored channel would not fit a record's 16-bit length.
+// Reads the stream's shape, block size and Coder.loss.
+OSErr CheckKUVLimits(const SoundInfo& out);
+
 // The first call (no block table yet) writes a provisional header and
 // starts the table; a later call appends the coded table and rewrites the
 // header with the final sizes.

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "sound/dispatch.h"
 #include "sound/failure_cause.h"
 #include "sound/file_io.h"
+#include "sound/stream_piece.h"
 #include "sound/stream_text.h"
 #include "sound/wav.h"
 
@@ -67,12 +69,14 @@ void NoteDamage(const SoundInfo& s, std::int32_t blockStart, std::int32_t* seen,
 
 // The block loop. A read that ends early still hands over the frames it
 // got: they are written before the code is returned.
-OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out,
-                 ConversionObserver* observer, ConversionResult* result) {
+OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundInfo* in,
+                 SoundInfo* out, ConversionObserver* observer, ConversionResult* result) {
   std::int32_t inDamage = 0, outDamage = 0;
-  while (in->FramesRemaining != 0) {
+  while (in->FramesRemaining != 0 && in->FramesDone < endFrame) {
     const std::int32_t blockStart = in->FramesDone;
     const OSErr readErr = ReadBlock(in);
+    // A piece asked for ends part way into its last block.
+    in->FramesInBuffer -= std::clamp(in->FramesDone - endFrame, 0, in->FramesInBuffer);
     observer->BeforeBlock(&out->Coder.block);
     NoteDamage(*in, blockStart, &inDamage, result);
     out->Buffer = in->Buffer;
@@ -103,28 +107,12 @@ OSErr CopyBlocks(const ConversionRequest& request, SoundInfo* in, SoundInfo* out
 
 // What no block writer could store, refused before the output is created.
 OSErr CheckOutputLimits(const SoundInfo& out) {
-  const std::int64_t frames = out.FramesRemaining;
   if (out.FileType == kTypeWAV) {
-    const std::int64_t bytes = WavHeaderBytes(out) + frames * out.BytesPerFrame;
+    const std::int64_t bytes =
+        WavHeaderBytes(out) + std::int64_t{out.FramesRemaining} * out.BytesPerFrame;
     return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
   }
-  if (out.FileType != kTypeKUV) return kUnsupportedFileType;
-  if (out.sd.numChannels > kKuvMaxChannels) {
-    return Refuse(kUnsupportedFileType, std::to_string(out.sd.numChannels) +
-                                            " channels: a KUV file holds at most " +
-                                            std::to_string(kKuvMaxChannels));
-  }
-  // An incompressible channel is stored whole; its record must still fit
-  // the 16-bit length field.
-  const int stored = out.sd.sampleSize - out.Coder.loss <= 8 ? 1 : 2;
-  if (std::int64_t{out.FramesPerBlock} * stored + 8 > kKuvMaxRecordBytes) {
-    char why[96];
-    // A block holds a tenth of a second.
-    std::snprintf(why, sizeof why, "%.0f Hz: KUV stores %d-bit sound up to about %d KHz",
-                  out.FramesPerSecond, stored * 8, (kKuvMaxRecordBytes - 8) / stored / 100);
-    return Refuse(kUnsupportedFileType, why);
-  }
-  return kNoErr;
+  return out.FileType == kTypeKUV ? CheckKUVLimits(out) : kUnsupportedFileType;
 }
 
 // Reads the header and readies the input's coder settings.
@@ -291,11 +279,16 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   ConversionResult result;
   SoundInfo in, out;
   result.err = OpenInput(request, &in);
+  std::int32_t endFrame = 0;
+  if (!result.err) {
+    result.err = SeekToPiece(&in, request.startSeconds, request.endSeconds, &endFrame);
+  }
   if (result.err) return result;
   StartHelper(request, &in);
   GetSInfoStr(&in);
   result.inputBytes = in.FileSize;
   PrepareOutput(in, &out);
+  out.FramesRemaining = endFrame - (in.FramesDone + in.SkipFrames);
 
   OutputPlan plan;
   ProposeOutput(request, in, &out, &plan);
@@ -316,7 +309,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   DescribeOutput(in, &out);
 
   observer->Started(in, out);
-  result.err = CopyBlocks(request, &in, &out, observer, &result);
+  result.err = CopyBlocks(request, endFrame, &in, &out, observer, &result);
   if (!result.err && in.Incomplete) result.err = kIncompleteFile;
   // Said now: finishing the output after a failure may fail again, as a
   // consequence.
@@ -347,12 +340,6 @@ std::string TagLeftOutText(const SoundTag& tag) {
   return "tag " + tag.id + " of " + std::to_string(tag.text.size()) +
          " bytes left out: a KUV file's tags take at most " +
          std::to_string(kKuvMaxRecordBytes) + " bytes in all";
-}
-
-std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
-  if (precisionBits >= sampleSize) return 0;
-  const int loss = sampleSize - precisionBits;
-  return static_cast<std::int16_t>(loss > sampleSize - 2 ? sampleSize - 2 : loss);
 }
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {

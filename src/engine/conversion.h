@@ -57,6 +57,10 @@ struct ConversionRequest {
   CoderBlockSettings coder;
   // Given each channel's (g, t) as KUV blocks are written or read.
   CoderTrace trace;
+  // The piece of the input converted, in seconds of its sound: from
+  // startSeconds to endSeconds (below 0: to the end).
+  double startSeconds = 0;
+  double endSeconds = -1;
   // Threads the conversion may keep busy: from 2, the channels of each
   // block are decoded (KUV input) or coded (KUV output) on two threads.
   int threads = 1;
@@ -117,11 +121,7 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
 std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
                            std::int8_t inputType);
 
-// The bits to drop for a precision: 0 when it is at least the sample size,
-// never leaving fewer than two bits.
 // Why `tag` is left out of a KUV output, in words that name it.
 std::string TagLeftOutText(const SoundTag& tag);
-
-std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize);
 
 }  // namespace vz

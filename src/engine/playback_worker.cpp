@@ -12,6 +12,7 @@
 #include "platform/window_services.h"
 #include "sound/dispatch.h"
 #include "sound/failure_cause.h"
+#include "sound/stream_piece.h"
 #include "sound/stream_text.h"
 
 namespace vz {
@@ -52,6 +53,8 @@ Played PlayFile(const std::string& name) {
   ParseFilePath(&sp);
   double firstDamageSeconds = -1;
   Played played{ReadHeader(&sp), false, {}};
+  std::int32_t endFrame = 0;
+  if (!played.err) played.err = SeekToPiece(&sp, gPlayFromSeconds.load(), -1, &endFrame);
   if (!played.err) {
     GetSInfoStr(&sp);
     ShowPlaying(sp);

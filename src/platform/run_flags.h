@@ -68,6 +68,9 @@ inline std::atomic<int> gRButDown{0};
 inline std::atomic<std::int16_t> TotalNumOfFiles{0};
 inline std::atomic<std::int16_t> SoundsInBuffer{0};
 inline std::atomic<int> gPlayingNow{0};
+// Where each file starts playing, in seconds: `kuv play --start`; the
+// window always plays from the beginning.
+inline std::atomic<double> gPlayFromSeconds{0};
 inline std::atomic<int> gConvertingNow{0};
 
 // A flag as the side that polls it reads it.

@@ -135,7 +135,7 @@ OSErr ReadAIFHeader(SoundInfo* s) {
   s->FramesDone = s->FramesInBuffer = 0;
   err = SetStreamGeometry(s, common.rate, s->sd.sampleSize / 8);
   if (err) return err;
-  s->FilePos = static_cast<std::int32_t>(dataStart);
+  s->FilePos = s->DataStart = static_cast<std::int32_t>(dataStart);
   // The header's frame count is authoritative: what follows it is not sound.
   s->DataEnd = std::min(ssndEnd, dataStart + std::int64_t{common.frames} * s->BytesPerFrame);
   s->CRC = 0;

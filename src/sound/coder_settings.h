@@ -32,4 +32,12 @@ struct CoderSettings {
   bool checksums = false;  // an integrity record in every KUV block written
 };
 
+// The bits to drop for a precision: 0 when it is at least the sample size,
+// never leaving fewer than two bits.
+inline std::int16_t LossForPrecision(std::int16_t precisionBits, std::int16_t sampleSize) {
+  if (precisionBits >= sampleSize) return 0;
+  const int loss = sampleSize - precisionBits;
+  return static_cast<std::int16_t>(loss > sampleSize - 2 ? sampleSize - 2 : loss);
+}
+
 }  // namespace vz

@@ -1,6 +1,7 @@
 // File type detection and the table of format operations.
 #include "sound/dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include "sound/aiff.h"
 #include "sound/failure_cause.h"
 #include "sound/file_io.h"
+#include "sound/pcm_block.h"
 #include "sound/wav.h"
 
 namespace vz {
@@ -25,18 +27,20 @@ struct FormatTable {
   std::array<std::atomic<FormatOp>, kTypeCount> readBlock{};
   std::array<std::atomic<FormatOp>, kTypeCount> writeHeader{};
   std::array<std::atomic<FormatOp>, kTypeCount> writeBlock{};
+  std::array<std::atomic<SeekOp>, kTypeCount> seekFrame{};
 
   FormatTable() {
-    Set(kTypeAIFF, {ReadAIFHeader, ReadAIFBlock, nullptr, nullptr});
+    Set(kTypeAIFF, {ReadAIFHeader, ReadAIFBlock, nullptr, nullptr, SeekPCMFrame});
     // AIFC is recognised only to be refused by the AIFF header reader.
-    Set(kTypeAIFC, {ReadAIFHeader, nullptr, nullptr, nullptr});
-    Set(kTypeWAV, {ReadWAVHeader, ReadWAVBlock, WriteWAVHeader, WriteWAVBlock});
+    Set(kTypeAIFC, {ReadAIFHeader, nullptr, nullptr, nullptr, nullptr});
+    Set(kTypeWAV, {ReadWAVHeader, ReadWAVBlock, WriteWAVHeader, WriteWAVBlock, SeekPCMFrame});
   }
   void Set(int type, const FormatOps& ops) {
     readHeader[type] = ops.readHeader;
     readBlock[type] = ops.readBlock;
     writeHeader[type] = ops.writeHeader;
     writeBlock[type] = ops.writeBlock;
+    seekFrame[type] = ops.seekFrame;
   }
 };
 
@@ -45,17 +49,13 @@ FormatTable& Table() {
   return table;
 }
 
-FormatOp Lookup(const std::array<std::atomic<FormatOp>, kTypeCount>& ops, std::int8_t type) {
+template <class Op>
+Op Lookup(const std::array<std::atomic<Op>, kTypeCount>& ops, std::int8_t type) {
   return type >= 0 && type < kTypeCount ? ops[type].load() : nullptr;
 }
 
-OSErr ReadAndIdentify(SoundInfo* s) {
-  // A folder opens for reading here, and then reads as nothing at all.
-  std::error_code error;
-  if (std::filesystem::is_directory(s->FilePath, error))
-    return Refuse(kFileNotFound, "is a folder");
-  s->File = OpenFile(s->FilePath, "rb");
-  if (!s->File) return kFileNotFound;
+OSErr IdentifyOpened(SoundInfo* s) {
+  s->SkipFrames = 0;
   std::uint8_t head[kHeadBytes] = {};
   const std::size_t got = ReadSome(s->File.get(), head, kHeadBytes);
   if (got == 0) {
@@ -75,6 +75,25 @@ OSErr ReadAndIdentify(SoundInfo* s) {
 
   const FormatOp read = Lookup(Table().readHeader, s->FileType);
   return read ? read(s) : kUnsupportedFileType;
+}
+
+OSErr ReadAndIdentify(SoundInfo* s) {
+  // A folder opens for reading here, and then reads as nothing at all.
+  std::error_code error;
+  if (std::filesystem::is_directory(s->FilePath, error))
+    return Refuse(kFileNotFound, "is a folder");
+  s->File = OpenFile(s->FilePath, "rb");
+  if (!s->File) return kFileNotFound;
+  return IdentifyOpened(s);
+}
+
+// A header that failed leaves nothing for a block loop to read.
+OSErr NoBlocksAfter(OSErr err, SoundInfo* s) {
+  if (err) {
+    s->FramesRemaining = 0;
+    s->FramesInBuffer = 0;
+  }
+  return err;
 }
 
 }  // namespace
@@ -128,12 +147,12 @@ OSErr ReadHeader(SoundInfo* s) {
   // error.
   s->FileType = static_cast<std::int8_t>(DetermineFileType(s->FilePath.c_str()));
   ForgetFailureCause();
-  const OSErr err = ReadAndIdentify(s);
-  if (err) {
-    s->FramesRemaining = 0;
-    s->FramesInBuffer = 0;
-  }
-  return err;
+  return NoBlocksAfter(ReadAndIdentify(s), s);
+}
+
+OSErr ReadOpenedHeader(SoundInfo* s) {
+  ForgetFailureCause();
+  return NoBlocksAfter(IdentifyOpened(s), s);
 }
 
 OSErr ReadBlock(SoundInfo* s) {
@@ -142,7 +161,28 @@ OSErr ReadBlock(SoundInfo* s) {
     s->FramesInBuffer = 0;
     return kUnsupportedFileType;
   }
-  return read(s);
+  const OSErr err = read(s);
+  const std::int32_t skip = std::min(s->SkipFrames, s->FramesInBuffer);
+  s->SkipFrames = 0;
+  if (skip > 0) {
+    const std::size_t skipped = static_cast<std::size_t>(skip) * s->BytesPerFrame;
+    const std::size_t kept = static_cast<std::size_t>(s->FramesInBuffer - skip) * s->BytesPerFrame;
+    std::memmove(s->Buffer.get(), s->Buffer.get() + skipped, kept);
+    s->FramesInBuffer -= skip;
+  }
+  return err;
+}
+
+OSErr SeekFrame(SoundInfo* s, std::int32_t frame) {
+  const SeekOp seek = Lookup(Table().seekFrame, s->FileType);
+  if (!seek) return kUnsupportedFileType;
+  if (frame < 0 || frame > s->FramesInSound) return kPositionError;
+  std::int32_t before = 0;
+  const OSErr err = seek(s, frame, &before);
+  if (err) return err;
+  s->FramesInBuffer = 0;
+  s->SkipFrames = before;
+  return kNoErr;
 }
 
 OSErr WriteHeader(SoundInfo* s) {

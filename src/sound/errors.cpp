@@ -46,6 +46,10 @@ const char* ErrorMessage(OSErr num) {
   return kNoText;
 }
 
+bool HasMessage(OSErr num) {
+  return ErrorMessage(num) != kNoText;
+}
+
 std::string ErrorReportText(OSErr num) {
   char text[256];
   std::snprintf(text, sizeof text, "Sorry, error # %d occurred.\n%s", num, ErrorMessage(num));

@@ -43,6 +43,7 @@ inline constexpr OSErr kAIFCRefused = 682;
 
 // The message of a code, or "No text available" when it has none.
 const char* ErrorMessage(OSErr num);
+bool HasMessage(OSErr num);
 
 // "Sorry, error # N occurred.\n" followed by the message.
 std::string ErrorReportText(OSErr num);

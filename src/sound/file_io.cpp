@@ -8,9 +8,7 @@
 
 namespace vz {
 
-namespace {
-
-SharedFile Buffered(std::FILE* file) {
+SharedFile AdoptStream(std::FILE* file) {
   if (!file) {
     NoteSystemError(errno);
     return nullptr;
@@ -21,14 +19,12 @@ SharedFile Buffered(std::FILE* file) {
   return SharedFile(file, closer);
 }
 
-}  // namespace
-
 SharedFile OpenFile(const std::string& path, const char* mode) {
-  return Buffered(std::fopen(path.c_str(), mode));
+  return AdoptStream(std::fopen(path.c_str(), mode));
 }
 
 SharedFile OpenStream(int fd, const char* mode) {
-  return Buffered(fdopen(fd, mode));
+  return AdoptStream(fdopen(fd, mode));
 }
 
 std::size_t ReadSome(std::FILE* file, void* into, std::size_t bytes) {

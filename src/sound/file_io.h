@@ -21,6 +21,9 @@ inline constexpr std::size_t kStreamBufferBytes = 64 * 1024;
 SharedFile OpenFile(const std::string& path, const char* mode);
 // A stream over an open descriptor, which it then owns.
 SharedFile OpenStream(int fd, const char* mode);
+// A stream opened some other way (over memory, over a caller's functions),
+// buffered and closed as the others are; null stays null.
+SharedFile AdoptStream(std::FILE* file);
 
 // The bytes read or written: fewer than asked at the end of the file or on
 // an error.

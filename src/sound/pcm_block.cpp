@@ -25,4 +25,14 @@ OSErr ReadPCMBlock(SoundInfo* s) {
   return code;
 }
 
+OSErr SeekPCMFrame(SoundInfo* s, std::int32_t frame, std::int32_t* framesBefore) {
+  const std::int64_t position = s->DataStart + std::int64_t{frame} * s->BytesPerFrame;
+  if (position > s->DataEnd || !SeekTo(s->File.get(), position)) return kPositionError;
+  s->FilePos = static_cast<std::int32_t>(position);
+  s->FramesDone = frame;
+  s->FramesRemaining = s->FramesInSound - frame;
+  *framesBefore = 0;
+  return kNoErr;
+}
+
 }  // namespace vz

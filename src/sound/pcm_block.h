@@ -12,4 +12,8 @@ namespace vz {
 // if frames were still announced; the frames read are delivered either way.
 OSErr ReadPCMBlock(SoundInfo* s);
 
+// Moves to `frame` (at most FramesInSound): stored frames all have the same
+// size, so the next block starts exactly there.
+OSErr SeekPCMFrame(SoundInfo* s, std::int32_t frame, std::int32_t* framesBefore);
+
 }  // namespace vz

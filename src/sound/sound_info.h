@@ -18,6 +18,7 @@ namespace vz {
 
 class HelperThread;
 struct KuvBlocksAhead;
+struct KuvBlockIndex;
 
 static_assert(std::endian::native == std::endian::little,
               "the internal sample form is little-endian; a big-endian host needs swaps");
@@ -102,6 +103,11 @@ struct SoundInfo {
   // Input: the file position just past the sound data. Block readers stop
   // there, so chunks that follow the data are never delivered as samples.
   std::int64_t DataEnd = 0;
+  // Input: the file position of the first sample (PCM) or block (KUV).
+  std::int32_t DataStart = 0;
+  // Input: frames at the start of the next block that a seek passed over;
+  // ReadBlock drops them.
+  std::int32_t SkipFrames = 0;
   // KUV input: blocks that failed a check (records that could not have come
   // from the writer, a checksum that does not match); channels without a
   // record are muted. KUV output: blocks whose records did not decode back
@@ -128,6 +134,8 @@ struct SoundInfo {
   // blocks.
   std::shared_ptr<HelperThread> CoderHelper;
   std::shared_ptr<KuvBlocksAhead> BlocksAhead;
+  // KUV input: where each block starts, found by the first seek.
+  std::shared_ptr<KuvBlockIndex> BlockIndex;
 };
 
 }  // namespace vz

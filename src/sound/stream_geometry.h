@@ -12,6 +12,8 @@ namespace vz {
 
 inline constexpr double kMinRateHz = 1.0;
 inline constexpr double kMaxRateHz = INT32_MAX;
+// The lowest rate at which a block holds a frame.
+inline constexpr double kMinBlockRateHz = 20.0;
 inline constexpr std::int64_t kMaxFrameBytes = INT16_MAX;
 // A block holds a tenth of a second; no real stream needs more than this.
 inline constexpr std::int64_t kMaxBlockBytes = std::int64_t{64} << 20;

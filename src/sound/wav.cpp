@@ -193,7 +193,7 @@ OSErr StartData(SoundInfo* s, const ChunkHead& head, const WavFormat& format,
   s->FramesDone = s->FramesInBuffer = 0;
   const OSErr err = SetStreamGeometry(s, format.rate, format.bits / 8);
   if (err) return err;
-  s->FilePos = static_cast<std::int32_t>(head.dataStart);
+  s->FilePos = s->DataStart = static_cast<std::int32_t>(head.dataStart);
   // A fact chunk that announces fewer frames than the data holds bounds
   // what is read, as the AIFF reader's frame count does: the counts then
   // stay true to the end.

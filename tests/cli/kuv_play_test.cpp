@@ -46,16 +46,22 @@ std::string DiskDriver(const test::TempDir& dir) {
          dir.Path("heard.raw").string() + "'";
 }
 
-// Plays `file` and checks the capture: the expected bytes, then silence.
-// Returns what the tool said.
+// Plays `file` (from `startTime`, as --start takes it, when given) and checks
+// the capture: the expected bytes, then silence. Returns what the tool said.
 std::string ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision,
-                               int status = 0) {
+                               int status = 0, const std::string& startTime = "",
+                               std::size_t startFrame = 0) {
   const auto decoded = test::ReadStream(file);
   EXPECT_EQ(decoded.headerErr, 0);
-  const test::ToolRun run =
-      test::Kuv(dir, "play -p " + std::to_string(precision) + " '" + file + "'", DiskDriver(dir));
+  const std::string from = startTime.empty() ? "" : " --start " + startTime;
+  const test::ToolRun run = test::Kuv(
+      dir, "play -p " + std::to_string(precision) + from + " '" + file + "'", DiskDriver(dir));
   EXPECT_EQ(run.status, status) << run.err;
-  const Bytes expected = DeviceForm(decoded.samples, decoded.info.sd.sampleSize, precision);
+  const std::size_t skipped =
+      std::min(startFrame * decoded.info.BytesPerFrame, decoded.samples.size());
+  const Bytes expected =
+      DeviceForm(Bytes(decoded.samples.begin() + std::ptrdiff_t(skipped), decoded.samples.end()),
+                 decoded.info.sd.sampleSize, precision);
   const Bytes heard = test::ReadFileBytes(dir.Path("heard.raw"));
   const std::uint8_t silence = decoded.info.sd.sampleSize == 8 ? 0x80 : 0;
   const auto silent = [&](auto from, auto to) {
@@ -101,6 +107,35 @@ TEST(KuvPlayTest, TheDeviceHearsExactlyTheFilesSamplesAtThePrecisionAskedFor) {
     SCOPED_TRACE(testing::Message() << c.file << " at " << c.precision << " bits");
     ExpectHeardExactly(dir, dir.Path(c.file).string(), c.precision);
   }
+}
+
+TEST(KuvPlayTest, StartPlaysFromTheFrameAskedFor) {
+  test::TempDir dir;
+  Bytes eightBit = test::Tones16(2500, 1, 3);
+  eightBit.resize(2500);
+  dir.Write("eight.wav", test::SimpleWav(1, 11025, 8, eightBit));
+  dir.Write("sixteen.wav", test::SimpleWav(2, 22050, 16, test::Tones16(9000, 2)));
+  ASSERT_EQ(test::Convert(dir.Path("sixteen.wav").string(), dir.Path("packed.kuv").string()).err,
+            0);
+  struct Case {
+    const char* file;
+    const char* start;
+    std::size_t frame;  // the start, truncated to a frame
+  };
+  // Blocks of 2204 frames at 22050 Hz: inside the third block, on the
+  // second block's first frame, and the same times in minutes.
+  for (const Case c : {Case{"packed.kuv", "0.25", 5512}, Case{"packed.kuv", "0:00.09995", 2203},
+                       Case{"sixteen.wav", "0.3", 6615}, Case{"eight.wav", "0:0.1", 1102}}) {
+    SCOPED_TRACE(testing::Message() << c.file << " from " << c.start);
+    ExpectHeardExactly(dir, dir.Path(c.file).string(), 16, 0, c.start, c.frame);
+  }
+  // A start after the end is said, naming the file, and nothing is heard.
+  const std::string kuv = dir.Path("packed.kuv").string();
+  const test::ToolRun run = test::Kuv(dir, "play --start 1:00 '" + kuv + "'", DiskDriver(dir));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(kuv + ": the piece asked for starts at 1:00.00, after the sound ends at"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(KuvPlayTest, AnIncompleteKuvPlaysItsWholeBlocksThenIsReportedOnce) {
@@ -187,9 +222,9 @@ TEST(KuvPlayTest, StopSignalsEndAFileWaitingForTheDevice) {
   for (const char* name : {"first.wav", "second.wav"}) {
     dir.Write(name, test::SimpleWav(1, 8000, 16, test::Tones16(80000, 1)));
   }
-  test::BackgroundTool player(dir, {"play", "first.wav", "second.wav"},
-                              {.environment = {"VEZAZI_TEST_FAULT=held-device"},
-                               .withFaults = true});
+  test::BackgroundTool player(
+      dir, {"play", "first.wav", "second.wav"},
+      {.environment = {"VEZAZI_TEST_FAULT=held-device"}, .withFaults = true});
   ASSERT_TRUE(player.WaitFor("first")) << player.Said();
   ASSERT_TRUE(test::ProcessSleeps(player.Pid()));  // the fourth block waits for a buffer
   player.Signal(SIGINT);

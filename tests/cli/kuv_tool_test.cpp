@@ -163,6 +163,63 @@ TEST(KuvToolTest, FailuresAreSaidInPlainWordsNamingTheFile) {
   }
 }
 
+TEST(KuvToolTest, ConvertCutsTheSamePieceFromAKuvAsFromItsWav) {
+  test::TempDir dir;
+  // Two seconds: blocks of 4412 frames.
+  const Bytes samples = test::Tones16(88200, 2);
+  const std::string wav = dir.Write("song.wav", test::SimpleWav(2, 44100, 16, samples));
+  ASSERT_EQ(Kuv(dir, "convert song.wav").status, 0);
+  // The first block damaged: a piece after it never reads it.
+  Bytes kuv = test::ReadFileBytes(dir.Path("song.kuv"));
+  kuv[80] ^= 0x21;
+  dir.Write("damaged.kuv", kuv);
+  ASSERT_NE(Kuv(dir, "convert -o whole.wav damaged.kuv").err.find("(error 676)"),
+            std::string::npos);
+  const struct {
+    const char* options;
+    std::size_t start, end;  // frames
+  } cases[] = {
+      {"--start 0.5 --end 1.25", 22050, 55125},
+      {"-s 0:00.1", 4410, 88200},
+      {"--start 0.10004 --end 0:0.2", 4411, 8820},
+      {"--start 1.5 --end 9:00", 66150, 88200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string options = std::string("convert -f ") + c.options;
+    ASSERT_EQ(Kuv(dir, options + " -o from-wav.wav song.wav").status, 0);
+    ASSERT_EQ(Kuv(dir, options + " -o from-kuv.wav song.kuv").status, 0);
+    ASSERT_EQ(Kuv(dir, options + " -o from-kuv.kuv song.kuv").status, 0);
+    const Bytes piece(samples.begin() + std::ptrdiff_t(c.start * 4),
+                      samples.begin() + std::ptrdiff_t(c.end * 4));
+    EXPECT_TRUE(test::ReadStream(dir.Path("from-wav.wav")).samples == piece);
+    EXPECT_TRUE(test::ReadFileBytes(dir.Path("from-kuv.wav")) ==
+                test::ReadFileBytes(dir.Path("from-wav.wav")));
+    EXPECT_TRUE(test::ReadStream(dir.Path("from-kuv.kuv")).samples == piece);
+    if (c.start >= 4412) {
+      const ToolRun run = Kuv(dir, options + " -o from-damaged.wav damaged.kuv");
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(test::ReadStream(dir.Path("from-damaged.wav")).samples == piece);
+    }
+  }
+  const struct {
+    const char* options;
+    const char* err;
+  } refused[] = {
+      {"--start 2", "the piece asked for starts at 2.00, after the sound ends at 2.00"},
+      {"--start 1 --end 0:00.5", "the piece asked for ends at 0.50, before it starts at 1.00"},
+      {"--start 1:60", "--start: '1:60' is not a time"},
+      {"--end -1", "--end: '-1' is not a time"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.options);
+    const ToolRun run = Kuv(dir, std::string("convert -f ") + r.options + " -o x.wav song.kuv");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(r.err), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path("x.wav")));
+  }
+}
+
 TEST(KuvToolTest, RefusedInputsAreDescribedByWhatTheyAre) {
   const auto manifest = test::LoadCorpusManifest();
   VZ_REQUIRE_CORPUS(manifest);
@@ -299,7 +356,7 @@ TEST(KuvToolTest, AFolderIsConvertedWithRAndItsTreeMirroredUnderTheOutputFolder)
     dir.Write("music/a.wav", test::SimpleWav(2, 44100, 16, tones));
     dir.Write("music/live/b.aif",
               test::IffForm("AIFF", test::Cat({test::CommChunk(2, 3000, 16, 44100),
-                                              test::SsndChunk(0, BigEndian(tones))})));
+                                               test::SsndChunk(0, BigEndian(tones))})));
     dir.Write("c.wav", test::SimpleWav(2, 44100, 16, tones));
     ASSERT_EQ(Kuv(dir, "convert -o music/live/2019/c.kuv c.wav").status, 0);
     dir.Write("music/live/notes.txt", Bytes(300, 'n'));
@@ -311,12 +368,12 @@ TEST(KuvToolTest, AFolderIsConvertedWithRAndItsTreeMirroredUnderTheOutputFolder)
 
     const ToolRun run = Kuv(dir, std::string("convert -r -j ") + jobs + " -d out music");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err,
-              "music/a.wav -> out/a.kuv  " + FieldAfter(run.err, "out/a.kuv  ") +
-                  "music/live/2019/c.kuv -> out/live/2019/c.wav  " +
-                  FieldAfter(run.err, "out/live/2019/c.wav  ") + "music/live/b.aif -> out/live/b.kuv  " +
-                  FieldAfter(run.err, "out/live/b.kuv  ") +
-                  "converted 3, failed 0, skipped 2 (not WAV, AIFF or KUV)\n");
+    EXPECT_EQ(run.err, "music/a.wav -> out/a.kuv  " + FieldAfter(run.err, "out/a.kuv  ") +
+                           "music/live/2019/c.kuv -> out/live/2019/c.wav  " +
+                           FieldAfter(run.err, "out/live/2019/c.wav  ") +
+                           "music/live/b.aif -> out/live/b.kuv  " +
+                           FieldAfter(run.err, "out/live/b.kuv  ") +
+                           "converted 3, failed 0, skipped 2 (not WAV, AIFF or KUV)\n");
     for (const char* out : {"out/a.kuv", "out/live/b.kuv", "out/live/2019/c.wav"}) {
       EXPECT_EQ(test::ReadStream(dir.Path(out)).samples, tones) << out;
     }
@@ -373,10 +430,12 @@ TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
     int frames;
     const char* said;
   } cases[] = {
-      {"cut", 4412, "cut.kuv: incomplete (still being written, or cut short): 4412 frames in "
-                    "whole blocks (0.10 Sec) of 9000 announced\n"},
-      {"writing", 8824, "writing.kuv: incomplete (still being written, or cut short): 8824 "
-                        "frames in whole blocks (0.20 Sec)\n"},
+      {"cut", 4412,
+       "cut.kuv: incomplete (still being written, or cut short): 4412 frames in "
+       "whole blocks (0.10 Sec) of 9000 announced\n"},
+      {"writing", 8824,
+       "writing.kuv: incomplete (still being written, or cut short): 8824 "
+       "frames in whole blocks (0.20 Sec)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -391,8 +450,9 @@ TEST(KuvToolTest, IncompleteKuvFilesAreCalledIncomplete) {
     EXPECT_EQ(info.err, c.said);
     const ToolRun convert = Kuv(dir, "convert " + kuvName);
     EXPECT_EQ(convert.status, 1);
-    EXPECT_EQ(convert.err, kuvName + ": Incomplete: still being written, or cut short (error "
-                                     "681)\n" +
+    EXPECT_EQ(convert.err, kuvName +
+                               ": Incomplete: still being written, or cut short (error "
+                               "681)\n" +
                                kuvName + ": its whole blocks, " +
                                (c.frames == 4412 ? "0.10" : "0.20") + " Sec, kept in " + c.file +
                                ".wav\n");

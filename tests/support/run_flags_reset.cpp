@@ -21,6 +21,7 @@ void ResetRunFlags() {
   TotalNumOfFiles = 0;
   SoundsInBuffer = 0;
   gPlayingNow = 0;
+  gPlayFromSeconds = 0;
   gConvertingNow = 0;
   SetStartingPreferences();
 }

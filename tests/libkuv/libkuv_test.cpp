@@ -441,6 +441,54 @@ TEST(LibKuvTest, ANamedOutputReplacesTheOldFileOnlyWhenComplete) {
   EXPECT_EQ(wrote != KUV_OK ? wrote : closed, KUV_ERR_WRITE);
 }
 
+TEST(LibKuvTest, TagsGoInAndComeBack) {
+  Fixture f;
+  const std::vector<std::pair<std::string, std::string>> wanted = {
+      {"INAM", "Un été à Paris"}, {"IART", "Les Quatre"}, {"ICMT", std::string(3000, 'x')}};
+  kuv_encoder_settings settings;
+  kuv_encoder_default_settings(&settings, 2, 16, 44100);
+  int err;
+  const std::string path = f.dir.Path("tagged.kuv");
+  kuv_encoder* e = kuv_encoder_open(path.c_str(), &settings, &err);
+  ASSERT_NE(e, nullptr);
+  for (const auto& [id, text] : wanted) {
+    EXPECT_EQ(kuv_encoder_add_tag(e, id.c_str(), text.c_str()), KUV_OK) << id;
+  }
+  const struct {
+    const char* id;
+    std::string text;
+    int expected;
+  } refused[] = {
+      {"NAM", "three letters", KUV_ERR_ARGUMENT},
+      {"IN\nM", "a line break", KUV_ERR_ARGUMENT},
+      {"INAM", "", KUV_ERR_ARGUMENT},
+      {"ICMT", std::string(70000, 'y'), KUV_ERR_TOO_LARGE},
+  };
+  for (const auto& r : refused) EXPECT_EQ(kuv_encoder_add_tag(e, r.id, r.text.c_str()), r.expected);
+  EXPECT_EQ(kuv_encoder_add_tag(e, "INAM", nullptr), KUV_ERR_ARGUMENT);
+  ASSERT_EQ(kuv_encoder_write_s16(e, f.sound.data(), 100), KUV_OK);
+  EXPECT_EQ(kuv_encoder_add_tag(e, "IGNR", "too late"), KUV_ERR_ARGUMENT);
+  ASSERT_EQ(kuv_encoder_close(e), KUV_OK);
+
+  kuv_decoder* d = kuv_decoder_open(path.c_str(), &err);
+  ASSERT_NE(d, nullptr);
+  const kuv_tag* tags = nullptr;
+  ASSERT_EQ(kuv_decoder_tags(d, &tags), wanted.size());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    EXPECT_EQ(tags[i].id, wanted[i].first);
+    EXPECT_EQ(tags[i].text, wanted[i].second);
+  }
+  EXPECT_EQ(kuv_decoder_read_s16(d, f.sound.data(), 100), 100) << "the tags are not samples";
+  kuv_decoder_close(d);
+
+  // Without tags: none, and a null array.
+  d = kuv_decoder_open(f.kuv.c_str(), &err);
+  EXPECT_EQ(kuv_decoder_tags(d, &tags), 0u);
+  EXPECT_EQ(tags, nullptr);
+  kuv_decoder_close(d);
+  EXPECT_EQ(kuv_decoder_tags(nullptr, &tags), 0u);
+}
+
 TEST(LibKuvTest, EveryFailureIsACodeWithWords) {
   Fixture f;
   const std::string wav = f.dir.Write("a.wav", WavOf(MakeSound(1, 100, 16), 1, 16, 8000));

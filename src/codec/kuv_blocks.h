@@ -58,8 +58,14 @@ inline RecordHead ParseRecordHead(const std::uint8_t* b) {
 // block, with its integrity record first when the stream asks for checksums,
 // all as the stream's Coder settings say. Changes the samples in Buffer in
 // place. A block whose records do not decode back to its samples is written
-// and counted in DamagedBlocks.
+// and counted in DamagedBlocks. While a helper thread shares the coding,
+// blocks are held (copied) and coded and written a round at a time, so a
+// call may return the error of a block given earlier.
 OSErr WriteKUVBlock(SoundInfo* s);
+
+// Codes and writes the blocks WriteKUVBlock holds; the header written at
+// the end does this first.
+OSErr WriteHeldKUVBlocks(SoundInfo* s);
 
 // Seen by each channel's coded bytes before they are verified, so a test
 // can play a faulty coder; null in every real run.

@@ -161,7 +161,9 @@ OSErr CheckKUVLimits(const SoundInfo& out) {
 }
 
 OSErr WriteKUVHeader(SoundInfo* s) {
-  return s->cheads.empty() ? StartFile(s) : FinishFile(s);
+  if (s->cheads.empty()) return StartFile(s);
+  const OSErr err = WriteHeldKUVBlocks(s);
+  return err ? err : FinishFile(s);
 }
 
 OSErr ReadKUVHeader(SoundInfo* s) {

@@ -41,11 +41,13 @@ void PrepareOutput(const SoundInfo& in, SoundInfo* out) {
   out->Lastg.clear();
   out->Lastt.clear();
   out->BlocksAhead.reset();
+  out->BlocksHeld.reset();
   // Sizes count what this output has written, so a header written before
   // or without any block tells the truth.
   out->FileSize = out->FilePos = 0;
   out->FramesDone = out->FramesInSound = 0;
   out->DamagedBlocks = 0;
+  out->FirstDamagedFrame = -1;
 }
 
 bool Cancelled(const ConversionRequest& request) {
@@ -71,10 +73,13 @@ void NoteDamage(const SoundInfo& s, std::int32_t blockStart, std::int32_t* seen,
 // got: they are written before the code is returned.
 OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundInfo* in,
                  SoundInfo* out, ConversionObserver* observer, ConversionResult* result) {
+  // The output's frame f is the input's pieceStart + f.
+  const std::int32_t pieceStart = in->FramesDone + in->SkipFrames;
   std::int32_t inDamage = 0, outDamage = 0;
-  while (in->FramesRemaining != 0 && in->FramesDone < endFrame) {
+  OSErr readErr = kNoErr;
+  while (!readErr && in->FramesRemaining != 0 && in->FramesDone < endFrame) {
     const std::int32_t blockStart = in->FramesDone;
-    const OSErr readErr = ReadBlock(in);
+    readErr = ReadBlock(in);
     // A piece asked for ends part way into its last block.
     in->FramesInBuffer -= std::clamp(in->FramesDone - endFrame, 0, in->FramesInBuffer);
     observer->BeforeBlock(&out->Coder.block);
@@ -84,7 +89,7 @@ OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundI
     if (out->FramesInBuffer > 0) {
       observer->BlockRead(*in);
       const OSErr writeErr = WriteBlock(out);
-      NoteDamage(*out, blockStart, &outDamage, result);
+      NoteDamage(*out, pieceStart + out->FirstDamagedFrame, &outDamage, result);
       if (writeErr) {
         result->outputAtFault = true;
         return writeErr;
@@ -94,7 +99,7 @@ OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundI
       if (result->firstDamageSeconds < 0) {
         result->firstDamageSeconds = SecondsAt(*in, in->FramesDone);
       }
-      return readErr;
+      break;
     }
     observer->BlockWritten(*in, *out);
     if (Cancelled(request)) {
@@ -102,6 +107,15 @@ OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundI
       return kNoErr;
     }
   }
+  // The writer may hold the last blocks it was given: they are coded, and
+  // checked, now.
+  const OSErr heldErr = WriteHeldKUVBlocks(out);
+  NoteDamage(*out, pieceStart + out->FirstDamagedFrame, &outDamage, result);
+  if (heldErr) {
+    result->outputAtFault = true;
+    return heldErr;
+  }
+  if (readErr) return readErr;
   return result->damagedBlocks > 0 ? kBadCompressedRecord : kNoErr;
 }
 
@@ -338,8 +352,8 @@ std::string ProposedOutput(const ConversionRequest& request, const std::string& 
 
 std::string TagLeftOutText(const SoundTag& tag) {
   return "tag " + tag.id + " of " + std::to_string(tag.text.size()) +
-         " bytes left out: a KUV file's tags take at most " +
-         std::to_string(kKuvMaxRecordBytes) + " bytes in all";
+         " bytes left out: a KUV file's tags take at most " + std::to_string(kKuvMaxRecordBytes) +
+         " bytes in all";
 }
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {

@@ -28,6 +28,23 @@ int CountOf(std::uint64_t word) {
   return static_cast<int>((word >> kCountShift) & kNextMask);
 }
 
+// Waits until `done()`, which only a change of `word` makes true: spinning
+// at first, since a task takes tens or hundreds of microseconds, then
+// sleeping on the word.
+template <class Done>
+void SpinThenWait(std::atomic<int>& word, Done done, std::chrono::steady_clock::time_point from) {
+  for (int seen = word.load(std::memory_order_acquire); !done();
+       seen = word.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() < from + kSpinFor) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      continue;
+    }
+    word.wait(seen, std::memory_order_acquire);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<HelperThread> HelperThread::TryStart() {
@@ -62,8 +79,16 @@ int HelperThread::WorkOnPost(bool helper) {
   int ran = 0;
   for (int i; (i = Claim()) >= 0; ++ran) {
     // A task taken is of the current post, which cannot end before the
-    // task does: the pointer read here is that post's.
+    // task does: the pointer and the chain count read here are that post's.
+    const int chains = chains_.load(std::memory_order_relaxed);
+    if (i >= chains) {
+      const Nanoseconds waited = AwaitEnded(i - chains);
+      if (!helper) chainWaits_ += waited;
+    }
     (*task_.load(std::memory_order_acquire))(i);
+    std::atomic<int>& ended = ended_[static_cast<std::size_t>(i)];
+    ended.store(1, std::memory_order_release);
+    ended.notify_one();
     if (helper) helped_.fetch_add(1, std::memory_order_relaxed);
     done_.fetch_add(1, std::memory_order_acq_rel);
     if (helper) done_.notify_one();
@@ -71,7 +96,16 @@ int HelperThread::WorkOnPost(bool helper) {
   return ran;
 }
 
-void HelperThread::Share(int count, const std::function<void(int)>& task) {
+HelperThread::Nanoseconds HelperThread::AwaitEnded(int i) {
+  std::atomic<int>& ended = ended_[static_cast<std::size_t>(i)];
+  if (ended.load(std::memory_order_acquire) != 0) return Nanoseconds::zero();
+  const auto start = std::chrono::steady_clock::now();
+  SpinThenWait(
+      ended, [&] { return ended.load(std::memory_order_acquire) != 0; }, start);
+  return std::chrono::steady_clock::now() - start;
+}
+
+void HelperThread::ShareChains(int count, int chains, const std::function<void(int)>& task) {
   if (count <= 0) return;
   if (resting_ > 0) {
     --resting_;
@@ -80,8 +114,17 @@ void HelperThread::Share(int count, const std::function<void(int)>& task) {
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
+  // No task runs between posts, so the marks may be renewed here.
+  if (ended_.size() < static_cast<std::size_t>(count)) {
+    ended_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(count));
+  }
+  for (int i = 0; i < count; ++i) {
+    ended_[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+  }
+  chainWaits_ = Nanoseconds::zero();
   const std::uint64_t post = (claim_.load(std::memory_order_relaxed) >> kPostShift) + 1;
   task_.store(&task, std::memory_order_relaxed);
+  chains_.store(std::max(chains, 1), std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
   claim_.store(post << kPostShift | std::uint64_t(count) << kCountShift, std::memory_order_release);
   posted_.fetch_add(1, std::memory_order_release);
@@ -89,18 +132,11 @@ void HelperThread::Share(int count, const std::function<void(int)>& task) {
 
   const int mine = WorkOnPost(false);
   const auto worked = Clock::now();
-  bool waited = false;
-  for (int d; (d = done_.load(std::memory_order_acquire)) != count; waited = true) {
-    if (Clock::now() < worked + kSpinFor) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      continue;
-    }
-    done_.wait(d, std::memory_order_acquire);
-  }
-  const auto ended = waited ? Clock::now() : worked;
-  Account(count - mine, mine, worked - start, ended - worked);
+  SpinThenWait(
+      done_, [&] { return done_.load(std::memory_order_acquire) == count; }, worked);
+  const auto ended = Clock::now();
+  // Time spent inside tasks waiting on a chain was waiting, not work.
+  Account(count - mine, mine, worked - start - chainWaits_, ended - worked + chainWaits_);
 }
 
 void HelperThread::Account(int helped, int mine, Nanoseconds worked, Nanoseconds waited) {

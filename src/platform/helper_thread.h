@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace vz {
 
@@ -54,7 +55,14 @@ class HelperThread {
   // the helper (or, while the owner rests the helper, on the calling thread
   // alone), and returns when all are done. Tasks must not throw; count is
   // at most kMaxTasks. Called by one owner thread at a time.
-  void Share(int count, const std::function<void(int)>& task);
+  void Share(int count, const std::function<void(int)>& task) { ShareChains(count, count, task); }
+
+  // As Share, for tasks that form `chains` chains: task i carries on from
+  // task i - chains, so it starts only once that one has ended, whichever
+  // thread ran it. Tasks are taken in order, so a thread only ever waits
+  // for a task the other thread is inside; many small tasks can then go out
+  // in one post, which wakes the helper once for all of them.
+  void ShareChains(int count, int chains, const std::function<void(int)>& task);
 
   // How many tasks the helper has run since it started (for tests that
   // must know it took part).
@@ -67,6 +75,8 @@ class HelperThread {
   int Claim();
   // Runs the tasks Claim gives until none is left; how many it ran.
   int WorkOnPost(bool helper);
+  // Waits until task i has ended; how long the wait took.
+  Nanoseconds AwaitEnded(int i);
   void Serve();
   // The owner's account of one shared post: `helped` tasks the helper ran
   // while the owner ran `mine` in `worked`, and then waited `waited`.
@@ -78,13 +88,19 @@ class HelperThread {
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<const std::function<void(int)>*> task_{nullptr};
   std::atomic<int> done_{0};  // tasks of the current post finished
+  std::atomic<int> chains_{0};
+  // Which tasks of the current post have ended, for the chains; sized by
+  // the owner before a post, when no task is running.
+  std::vector<std::atomic<int>> ended_;
   std::atomic<std::uint32_t> posted_{
       0};  // bumped by every post and by the end; the helper sleeps on it
   std::atomic<bool> quit_{false};
   std::atomic<std::int64_t> helped_{0};
 
-  // The owner's own: the account of the posts since the last verdict, and
-  // the posts left to run alone.
+  // The owner's own: its waits inside the current post for a task of its
+  // chain; the account of the posts since the last verdict; and the posts
+  // left to run alone.
+  Nanoseconds chainWaits_{0};
   Nanoseconds gain_{0};
   int postsCounted_ = 0;
   int restFor_ = kFirstRest;

@@ -18,6 +18,7 @@ namespace vz {
 
 class HelperThread;
 struct KuvBlocksAhead;
+struct KuvBlocksHeld;
 struct KuvBlockIndex;
 
 static_assert(std::endian::native == std::endian::little,
@@ -115,6 +116,9 @@ struct SoundInfo {
   // record are muted. KUV output: blocks whose records did not decode back
   // to their samples.
   std::int32_t DamagedBlocks = 0;
+  // KUV output: the frame where the first of those blocks starts, -1 while
+  // there is none (a block may be coded some blocks after it was given).
+  std::int32_t FirstDamagedFrame = -1;
   // KUV input: blocks whose integrity record matched.
   std::int32_t CheckedBlocks = 0;
   // KUV input that its writer has not finished (the header counts no frame
@@ -131,11 +135,12 @@ struct SoundInfo {
   std::uint32_t ChannelMask = 0;  // 0 unless HasChannelMask
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
-  // KUV: the thread that shares the coding of each block's channels, or the
-  // decoding of blocks read ahead, while Coder.threads allows one; and those
-  // blocks.
+  // KUV: the thread that shares the coding of blocks' channels, or the
+  // decoding of blocks read ahead, while Coder.threads allows one; the
+  // blocks read ahead; and the blocks given to the writer, not yet written.
   std::shared_ptr<HelperThread> CoderHelper;
   std::shared_ptr<KuvBlocksAhead> BlocksAhead;
+  std::shared_ptr<KuvBlocksHeld> BlocksHeld;
   // KUV input: where each block starts, found by the first seek.
   std::shared_ptr<KuvBlockIndex> BlockIndex;
 };

@@ -484,6 +484,35 @@ TEST(ConversionTest, ACodedRecordThatDoesNotVerifyFailsTheFileButKeepsIt) {
   EXPECT_TRUE(fs::exists(dir.Path("out.kuv")));
 }
 
+// Sharing the coding with a helper, the writer codes blocks some blocks
+// after it is given them, the last ones only when the output is finished:
+// a block that does not verify is still reported, with its own time.
+TEST(ConversionTest, ABlockCodedLaterIsReportedWithItsOwnTime) {
+  test::TempDir dir;
+  // 20 blocks of 800 frames; only the 18th holds one steady value, and its
+  // channels alone code to a few bytes.
+  Bytes samples = test::Tones16(16000, 2);
+  std::fill(samples.begin() + 17 * 800 * 4, samples.begin() + 18 * 800 * 4, 1);
+  const std::string in = dir.Write("in.wav", test::SimpleWav(2, 8000, 16, samples));
+  gCodedRecordHook.store([](std::uint8_t* coded, std::int32_t bytes) {
+    if (bytes > 0 && bytes < 16) coded[0] ^= 0x10;
+  });
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    ConversionRequest request;
+    request.input = in;
+    request.output = dir.Path("out" + std::to_string(threads) + ".kuv").string();
+    request.threads = threads;
+    const auto result = ConvertFile(request, nullptr);
+    EXPECT_EQ(result.err, kBadCompressedRecord);
+    EXPECT_EQ(result.damagedBlocks, 1);
+    EXPECT_DOUBLE_EQ(result.firstDamageSeconds, 1.7);
+    EXPECT_EQ(result.frames, 16000);
+  }
+  gCodedRecordHook.store(nullptr);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("out1.kuv")), test::ReadFileBytes(dir.Path("out2.kuv")));
+}
+
 TEST(ConversionTest, ADamagedInputIsWrittenWholeAndFailsWithTheTimeOfTheDamage) {
   test::TempDir dir;
   const Bytes tones = test::Tones16(2000, 1);

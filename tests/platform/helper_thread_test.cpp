@@ -79,6 +79,57 @@ TEST(HelperThreadTest, TheHelperTakesATaskTheOwnerHasNotStarted) {
   }
 }
 
+// Tasks in chains: each starts only after the one before it in its chain
+// has ended, on whichever thread, and each still runs once. Here the helper
+// is held inside task 1 until the owner has run task 2, so the owner, taking
+// task 3 next, must sleep until task 1 ends; the other posts let the two
+// threads meet the chains wherever their timing puts them.
+TEST(HelperThreadTest, ATaskInAChainStartsOnlyOnceTheOneBeforeItHasEnded) {
+  const auto helper = HelperThread::TryStart();
+  ASSERT_NE(helper, nullptr);
+  const std::thread::id owner = std::this_thread::get_id();
+  std::atomic<bool> helperInside{false};
+  std::atomic<bool> ownerRanTask2{false};
+  std::vector<std::atomic<int>> ended(4);
+  std::atomic<bool> inOrder{true};
+  helper->ShareChains(4, 2, [&](int i) {
+    if (i >= 2 && ended[i - 2].load() == 0) inOrder.store(false);
+    const bool onOwner = std::this_thread::get_id() == owner;
+    if (i == 0 && onOwner) helperInside.wait(false);
+    if (i == 1 && !onOwner) {
+      helperInside.store(true);
+      helperInside.notify_all();
+      ownerRanTask2.wait(false);
+      // Longer than a waiting thread spins: it must be woken.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (i == 2) {
+      ownerRanTask2.store(true);
+      ownerRanTask2.notify_all();
+    }
+    ended[i].store(1);
+  });
+  EXPECT_TRUE(inOrder.load());
+  EXPECT_EQ(helper->TasksHelped(), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ended[i].load(), 1) << "task " << i;
+
+  for (int chains : {1, 2, 3, 16}) {
+    for (int post = 0; post < 100; ++post) {
+      const int count = chains * (1 + post % 9);
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+      helper->ShareChains(count, chains, [&](int i) {
+        if (i >= chains && runs[i - chains].load() != 1) inOrder.store(false);
+        // Uneven work, so the threads overtake each other.
+        for (volatile int spin = 0; spin < (i * 7919) % 5000;) spin = spin + 1;
+        runs[i].fetch_add(1);
+      });
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(runs[i].load(), 1) << chains << " chains, task " << i;
+    }
+  }
+  EXPECT_TRUE(inOrder.load());
+}
+
 // A helper that keeps its owner waiting (here: inside each post's task far
 // longer than its late start saved) is left asleep for the next posts,
 // whose tasks all run on the owner's thread; then it is tried again.

@@ -108,6 +108,18 @@ BlockFindings CheckIntegrity(const SoundInfo& s, const BlockRecords& block,
   return {false, true};
 }
 
+// Whether the block has one record for each channel, in order, each for
+// all of the block's frames: as the decoder writes every sample of a
+// record's channel, even of one it cannot decode, they fill the block.
+bool FillsEverySample(const BlockRecords& block, int nc) {
+  if (block.channels.size() != static_cast<std::size_t>(nc)) return false;
+  for (int ch = 0; ch < nc; ++ch) {
+    const ChannelRecord& r = block.channels[static_cast<std::size_t>(ch)];
+    if (r.channel != ch || r.frames != block.frames) return false;
+  }
+  return true;
+}
+
 // Decodes the block's channel records into `samples` (a block buffer's
 // size) and checks them. A channel whose record is missing stays silent: 0,
 // or 0x80 in the stored 8-bit form. A channel twice is decoded in turn, so
@@ -115,7 +127,9 @@ BlockFindings CheckIntegrity(const SoundInfo& s, const BlockRecords& block,
 BlockFindings DecodeBlock(const SoundInfo& s, const BlockRecords& block, const std::uint8_t* work,
                           int m, std::uint8_t* samples) {
   const int nc = s.sd.numChannels;
-  std::memset(samples, m == 8 ? 0x80 : 0, static_cast<std::size_t>(s.BufferSize));
+  if (!FillsEverySample(block, nc)) {
+    std::memset(samples, m == 8 ? 0x80 : 0, static_cast<std::size_t>(s.BufferSize));
+  }
   bool failed = false;
   for (const ChannelRecord& r : block.channels) {
     failed |= sUnDoKUV(work + r.payload, r.length, samples + r.channel * (m / 8), r.frames, m, r.g,

@@ -117,6 +117,36 @@ TEST(KuvIntegrityTest, AChannelWithoutARecordIsSilentAndTheBlockDamaged) {
   }
 }
 
+// A frame count that grows between a block's records: the channel whose
+// record came first holds fewer frames than the block, and the rest of it
+// is silent, not what an earlier block left in the buffer.
+TEST(KuvIntegrityTest, AChannelRecordShorterThanItsBlockEndsInSilence) {
+  const Shape& s = kShapes[1];  // stereo 8-bit: 800 frames, then 100
+  const Bytes kuv = MakeKuv(s, false);
+  const auto record = [&](std::size_t at) {
+    return Bytes(kuv.begin() + std::ptrdiff_t(at),
+                 kuv.begin() + std::ptrdiff_t(at + 4 + LoadBE16(&kuv[at + 2])));
+  };
+  const Bytes firstLeft = record(54);
+  const Bytes firstRight = record(54 + firstLeft.size());
+  const std::size_t second = 54 + firstLeft.size() + firstRight.size();
+  ASSERT_EQ(kuv[second], 0xFF);
+  const Bytes secondLeft = record(second + 8);
+  // The second block: 100 frames of its left channel, then the count back
+  // to 800 and the first block's right channel.
+  Bytes bad(kuv.begin(), kuv.begin() + std::ptrdiff_t(second + 8));
+  bad.insert(bad.end(), secondLeft.begin(), secondLeft.end());
+  bad.insert(bad.end(), {0xFF, 0, 0, 4, 0, 0, 0x03, 0x20});
+  bad.insert(bad.end(), firstRight.begin(), firstRight.end());
+  const std::size_t tableAt = bad.size();
+  bad.insert(bad.end(), kuv.begin() + std::ptrdiff_t(BlockDataEnd(kuv)), kuv.end());
+  StoreBE32(&bad[46], std::uint32_t(tableAt));
+  const auto r = Read(bad);
+  ASSERT_GE(r.samples.size(), 2u * 1600u);
+  EXPECT_GE(r.info.DamagedBlocks, 1);
+  for (int frame = 100; frame < 800; ++frame) ASSERT_EQ(r.samples[1600 + 2 * frame], 0) << frame;
+}
+
 TEST(KuvIntegrityTest, AnotherWritersControlRecordsAreReadAsThePlainFormatSays) {
   const Shape& s = kShapes[0];
   Bytes kuv = MakeKuv(s, true);

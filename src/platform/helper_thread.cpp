@@ -32,16 +32,16 @@ int CountOf(std::uint64_t word) {
 // at first, since a task takes tens or hundreds of microseconds, then
 // sleeping on the word.
 template <class Done>
-void SpinThenWait(std::atomic<int>& word, Done done, std::chrono::steady_clock::time_point from) {
-  for (int seen = word.load(std::memory_order_acquire); !done();
-       seen = word.load(std::memory_order_acquire)) {
+void SpinThenWait(WaitWord& word, Done done, std::chrono::steady_clock::time_point from) {
+  for (int seen = word.value().load(std::memory_order_acquire); !done();
+       seen = word.value().load(std::memory_order_acquire)) {
     if (std::chrono::steady_clock::now() < from + kSpinFor) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
       continue;
     }
-    word.wait(seen, std::memory_order_acquire);
+    word.SleepWhile(seen);
   }
 }
 
@@ -59,8 +59,8 @@ HelperThread::HelperThread() : thread_(&HelperThread::Serve, this) {}
 
 HelperThread::~HelperThread() {
   quit_.store(true, std::memory_order_relaxed);
-  posted_.fetch_add(1, std::memory_order_release);
-  posted_.notify_one();
+  posted_.value().fetch_add(1, std::memory_order_release);
+  posted_.WakeAll();
   thread_.join();
 }
 
@@ -86,22 +86,22 @@ int HelperThread::WorkOnPost(bool helper) {
       if (!helper) chainWaits_ += waited;
     }
     (*task_.load(std::memory_order_acquire))(i);
-    std::atomic<int>& ended = ended_[static_cast<std::size_t>(i)];
-    ended.store(1, std::memory_order_release);
-    ended.notify_one();
+    WaitWord& ended = ended_[static_cast<std::size_t>(i)];
+    ended.value().store(1, std::memory_order_release);
+    ended.WakeAll();
     if (helper) helped_.fetch_add(1, std::memory_order_relaxed);
-    done_.fetch_add(1, std::memory_order_acq_rel);
-    if (helper) done_.notify_one();
+    done_.value().fetch_add(1, std::memory_order_acq_rel);
+    if (helper) done_.WakeAll();
   }
   return ran;
 }
 
 HelperThread::Nanoseconds HelperThread::AwaitEnded(int i) {
-  std::atomic<int>& ended = ended_[static_cast<std::size_t>(i)];
-  if (ended.load(std::memory_order_acquire) != 0) return Nanoseconds::zero();
+  WaitWord& ended = ended_[static_cast<std::size_t>(i)];
+  if (ended.value().load(std::memory_order_acquire) != 0) return Nanoseconds::zero();
   const auto start = std::chrono::steady_clock::now();
   SpinThenWait(
-      ended, [&] { return ended.load(std::memory_order_acquire) != 0; }, start);
+      ended, [&] { return ended.value().load(std::memory_order_acquire) != 0; }, start);
   return std::chrono::steady_clock::now() - start;
 }
 
@@ -116,24 +116,24 @@ void HelperThread::ShareChains(int count, int chains, const std::function<void(i
   const auto start = Clock::now();
   // No task runs between posts, so the marks may be renewed here.
   if (ended_.size() < static_cast<std::size_t>(count)) {
-    ended_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(count));
+    ended_ = std::vector<WaitWord>(static_cast<std::size_t>(count));
   }
   for (int i = 0; i < count; ++i) {
-    ended_[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+    ended_[static_cast<std::size_t>(i)].value().store(0, std::memory_order_relaxed);
   }
   chainWaits_ = Nanoseconds::zero();
   const std::uint64_t post = (claim_.load(std::memory_order_relaxed) >> kPostShift) + 1;
   task_.store(&task, std::memory_order_relaxed);
   chains_.store(std::max(chains, 1), std::memory_order_relaxed);
-  done_.store(0, std::memory_order_relaxed);
+  done_.value().store(0, std::memory_order_relaxed);
   claim_.store(post << kPostShift | std::uint64_t(count) << kCountShift, std::memory_order_release);
-  posted_.fetch_add(1, std::memory_order_release);
-  posted_.notify_one();
+  posted_.value().fetch_add(1, std::memory_order_release);
+  posted_.WakeAll();
 
   const int mine = WorkOnPost(false);
   const auto worked = Clock::now();
   SpinThenWait(
-      done_, [&] { return done_.load(std::memory_order_acquire) == count; }, worked);
+      done_, [&] { return done_.value().load(std::memory_order_acquire) == count; }, worked);
   const auto ended = Clock::now();
   // Time spent inside tasks waiting on a chain was waiting, not work.
   Account(count - mine, mine, worked - start - chainWaits_, ended - worked + chainWaits_);
@@ -157,10 +157,10 @@ void HelperThread::Account(int helped, int mine, Nanoseconds worked, Nanoseconds
 }
 
 void HelperThread::Serve() {
-  std::uint32_t seen = 0;
+  int seen = 0;
   for (;;) {
-    posted_.wait(seen, std::memory_order_acquire);
-    seen = posted_.load(std::memory_order_acquire);
+    while (posted_.value().load(std::memory_order_acquire) == seen) posted_.SleepWhile(seen);
+    seen = posted_.value().load(std::memory_order_acquire);
     if (quit_.load(std::memory_order_relaxed)) return;
     WorkOnPost(true);
   }

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/wait_word.h"
+
 namespace vz {
 
 // Threads one stream's coder may keep busy: 2, a helper beside its own, where
@@ -87,13 +89,12 @@ class HelperThread {
   // bits), its task count (16 bits) and the next task to take (16 bits).
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<const std::function<void(int)>*> task_{nullptr};
-  std::atomic<int> done_{0};  // tasks of the current post finished
+  WaitWord done_;  // tasks of the current post finished
   std::atomic<int> chains_{0};
   // Which tasks of the current post have ended, for the chains; sized by
   // the owner before a post, when no task is running.
-  std::vector<std::atomic<int>> ended_;
-  std::atomic<std::uint32_t> posted_{
-      0};  // bumped by every post and by the end; the helper sleeps on it
+  std::vector<WaitWord> ended_;
+  WaitWord posted_;  // bumped by every post and by the end; the helper sleeps on it
   std::atomic<bool> quit_{false};
   std::atomic<std::int64_t> helped_{0};
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Every KUV of make_sounds.sh, decoded by GStreamer as any player would
+# (decodebin finds the plugin by the file's header), gives exactly the
+# samples of the kuv tool's WAV; gst-discoverer-1.0 reports its duration
+# and shape. Run through with_gst.sh.
+#
+#   decode_test.sh SOUNDS_DIR
+set -euo pipefail
+sounds=$1
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+shopt -s nullglob
+kuvs=("$sounds"/*.kuv)
+if [ "${#kuvs[@]}" -lt 10 ]; then
+  echo "decode_test: only ${#kuvs[@]} sounds in $sounds" >&2
+  exit 1
+fi
+failed=0
+for kuv in "${kuvs[@]}"; do
+  name=$(basename "$kuv" .kuv)
+  # audioconvert dithers by default when it widens 8-bit sound.
+  if ! gst-launch-1.0 -q filesrc location="$kuv" ! decodebin ! \
+      audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE ! \
+      filesink location="$T/$name.raw" >"$T/launch.log" 2>&1; then
+    echo "decode_test: $name: gst-launch-1.0 failed:" >&2
+    cat "$T/launch.log" >&2
+    failed=1
+    continue
+  fi
+  if ! cmp -s "$T/$name.raw" "$sounds/$name.s16"; then
+    echo "decode_test: $name: the samples differ from the kuv tool's" \
+      "($(stat -c %s "$T/$name.raw") bytes, expected $(stat -c %s "$sounds/$name.s16"))" >&2
+    failed=1
+  fi
+
+  # What the discoverer says, against soxi's reading of the tool's WAV.
+  rate=$(soxi -r "$sounds/$name.wav")
+  channels=$(soxi -c "$sounds/$name.wav")
+  bits=$(soxi -b "$sounds/$name.wav")
+  frames=$(soxi -s "$sounds/$name.wav")
+  # H:MM:SS.nnnnnnnnn, the nanoseconds cut, as gst-discoverer-1.0 prints them.
+  ns=$((frames * 1000000000 / rate))
+  duration=$(printf '%d:%02d:%02d.%09d' $((ns / 3600000000000)) $((ns / 60000000000 % 60)) \
+    $((ns / 1000000000 % 60)) $((ns % 1000000000)))
+  gst-discoverer-1.0 "$kuv" >"$T/discovered.txt" 2>&1 || true
+  for expected in "Duration: $duration" "Seekable: yes" "audio/x-kuv" "Sample rate: $rate" \
+      "Channels: $channels" "Depth: $bits"; do
+    if ! grep -qF "$expected" "$T/discovered.txt"; then
+      echo "decode_test: $name: gst-discoverer-1.0 does not say \"$expected\":" >&2
+      cat "$T/discovered.txt" >&2
+      failed=1
+    fi
+  done
+done
+exit $failed

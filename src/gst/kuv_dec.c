@@ -139,8 +139,10 @@ static void remove_src_pad(KuvDec* self) {
   self->srcpad = NULL;
 }
 
-/* Opens the file, says what comes out and starts the stream downstream. */
-static GstFlowReturn open_stream(KuvDec* self) {
+/* Opens the file and learns its shape. This is done as the element
+ * starts, so a file that cannot be played fails the start itself: a player
+ * trying elements in turn (decodebin) then knows this one did not take. */
+static gboolean open_file(KuvDec* self) {
   gint64 bytes = -1;
   if (!gst_pad_peer_query_duration(self->sinkpad, GST_FORMAT_BYTES, &bytes)) bytes = -1;
   self->upstream_bytes = bytes;
@@ -150,11 +152,10 @@ static GstFlowReturn open_stream(KuvDec* self) {
   int error = KUV_OK;
   kuv_decoder* decoder = kuv_decoder_open_io(&upstream_io, self, &error);
   if (!decoder) {
-    if (self->pull_flow == GST_FLOW_FLUSHING) return GST_FLOW_FLUSHING;
     GST_ELEMENT_ERROR(self, STREAM, DEMUX,
                       ("This KUV file cannot be read: %s", kuv_strerror(error)),
                       ("kuv_decoder_open_io: %d", error));
-    return GST_FLOW_ERROR;
+    return FALSE;
   }
   kuv_stream_info info;
   kuv_decoder_info(decoder, &info);
@@ -165,7 +166,7 @@ static GstFlowReturn open_stream(KuvDec* self) {
     kuv_decoder_close(decoder);
     GST_ELEMENT_ERROR(self, STREAM, DEMUX, ("This KUV file's header is not believable"),
                       ("rate %f, %d channels", info.sample_rate, info.channels));
-    return GST_FLOW_ERROR;
+    return FALSE;
   }
 
   GST_OBJECT_LOCK(self);
@@ -181,13 +182,16 @@ static GstFlowReturn open_stream(KuvDec* self) {
       &self->audio, info.bits_per_sample <= 8 ? GST_AUDIO_FORMAT_U8 : GST_AUDIO_FORMAT_S16LE,
       self->rate, info.channels, NULL);
   if (info.channels > 2) self->audio.flags |= GST_AUDIO_FLAG_UNPOSITIONED;
+  return TRUE;
+}
 
+/* Says downstream what comes out, from the streaming task. */
+static void start_stream(KuvDec* self) {
   add_src_pad(self);
   GstTagList* tags =
       gst_tag_list_new(GST_TAG_AUDIO_CODEC, "KUV", GST_TAG_CONTAINER_FORMAT, "KUV", NULL);
   gst_pad_push_event(self->srcpad, gst_event_new_tag(tags));
   self->segment_pending = TRUE;
-  return GST_FLOW_OK;
 }
 
 /* Posts a warning for blocks found damaged by the read of frames from
@@ -301,7 +305,7 @@ static void kuv_dec_loop(gpointer data) {
   KuvDec* self = KUV_DEC(GST_PAD_PARENT(GST_PAD(data)));
   GstFlowReturn flow = GST_FLOW_OK;
   GstBuffer* buffer = NULL;
-  if (!self->decoder && (flow = open_stream(self)) != GST_FLOW_OK) goto pause;
+  if (!self->srcpad) start_stream(self);
   if ((flow = decode_buffer(self, &buffer)) != GST_FLOW_OK) goto pause;
   if (self->segment_pending) {
     GstEvent* event = gst_event_new_segment(&self->segment);
@@ -318,9 +322,8 @@ static void kuv_dec_loop(gpointer data) {
 pause:
   GST_DEBUG_OBJECT(self, "pausing: %s", gst_flow_get_name(flow));
   gst_pad_pause_task(self->sinkpad);
-  /* Without a source pad the file could not be opened, which is posted. */
-  if (flow == GST_FLOW_FLUSHING || !self->srcpad) return;
-  if (flow == GST_FLOW_EOS && self->decoder) {
+  if (flow == GST_FLOW_FLUSHING) return;
+  if (flow == GST_FLOW_EOS) {
     end_segment(self);
     return;
   }
@@ -491,7 +494,7 @@ static gboolean kuv_dec_sink_activate_mode(GstPad* pad, GstObject* parent, GstPa
     GST_OBJECT_UNLOCK(self);
     self->segment_pending = TRUE;
     self->segment_seqnum = 0;
-    return gst_pad_start_task(pad, kuv_dec_loop, pad, NULL);
+    return open_file(self) && gst_pad_start_task(pad, kuv_dec_loop, pad, NULL);
   }
   const gboolean stopped = gst_pad_stop_task(pad);
   GST_OBJECT_LOCK(self);

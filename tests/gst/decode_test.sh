@@ -19,7 +19,7 @@ failed=0
 for kuv in "${kuvs[@]}"; do
   name=$(basename "$kuv" .kuv)
   # audioconvert dithers by default when it widens 8-bit sound.
-  if ! gst-launch-1.0 -q filesrc location="$kuv" ! decodebin ! \
+  if ! gst_tool gst-launch-1.0 -q filesrc location="$kuv" ! decodebin ! \
       audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE ! \
       filesink location="$T/$name.raw" >"$T/launch.log" 2>&1; then
     echo "decode_test: $name: gst-launch-1.0 failed:" >&2
@@ -42,7 +42,7 @@ for kuv in "${kuvs[@]}"; do
   ns=$((frames * 1000000000 / rate))
   duration=$(printf '%d:%02d:%02d.%09d' $((ns / 3600000000000)) $((ns / 60000000000 % 60)) \
     $((ns / 1000000000 % 60)) $((ns % 1000000000)))
-  gst-discoverer-1.0 "$kuv" >"$T/discovered.txt" 2>&1 || true
+  gst_tool gst-discoverer-1.0 "$kuv" >"$T/discovered.txt" 2>&1 || true
   for expected in "Duration: $duration" "Seekable: yes" "audio/x-kuv" "Sample rate: $rate" \
       "Channels: $channels" "Depth: $bits"; do
     if ! grep -qF "$expected" "$T/discovered.txt"; then

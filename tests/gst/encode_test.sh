@@ -19,7 +19,7 @@ failed=0
 for wav in "${wavs[@]}"; do
   name=$(basename "$wav" .wav)
   out="$T/$name.kuv"
-  if ! gst-launch-1.0 -q filesrc location="$wav" ! wavparse ! kuvenc ! \
+  if ! gst_tool gst-launch-1.0 -q filesrc location="$wav" ! wavparse ! kuvenc ! \
       filesink location="$out" >"$T/launch.log" 2>&1; then
     echo "encode_test: $name: gst-launch-1.0 failed:" >&2
     cat "$T/launch.log" >&2

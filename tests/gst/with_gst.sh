@@ -15,16 +15,24 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 export GST_PLUGIN_PATH=$plugins
 export GST_REGISTRY=$T/registry.bin
-# The registry is built in this process, which a sanitizer's runtime
-# (VEZAZI_GST_PRELOAD, for a sanitized plugin) reaches too.
+# The registry is built in the process that loads GStreamer, so a
+# sanitized plugin is checked in the process that has the sanitizer.
 export GST_REGISTRY_FORK=no
 export TMPDIR=$T
-if [ -n "${VEZAZI_GST_PRELOAD:-}" ]; then
-  export LD_PRELOAD=$VEZAZI_GST_PRELOAD
-fi
-if ! gst-inspect-1.0 kuv >/dev/null 2>&1; then
+# Runs one of GStreamer's tools. They are not built with the sanitizers, so
+# a sanitized plugin needs the sanitizer's runtime (VEZAZI_GST_PRELOAD)
+# loaded into them first; the project's own programs have it already.
+gst_tool() {
+  if [ -n "${VEZAZI_GST_PRELOAD:-}" ]; then
+    LD_PRELOAD=$VEZAZI_GST_PRELOAD "$@"
+  else
+    "$@"
+  fi
+}
+export -f gst_tool
+if ! gst_tool gst-inspect-1.0 kuv >/dev/null 2>&1; then
   echo "with_gst: GStreamer does not load the plugin kuv from $plugins:" >&2
-  gst-inspect-1.0 kuv >&2 || true
+  gst_tool gst-inspect-1.0 kuv >&2 || true
   exit 1
 fi
 "$@"

@@ -24,7 +24,7 @@ export TMPDIR=$T
 # loaded into them first; the project's own programs have it already.
 gst_tool() {
   if [ -n "${VEZAZI_GST_PRELOAD:-}" ]; then
-    LD_PRELOAD=$VEZAZI_GST_PRELOAD "$@"
+    LD_PRELOAD=$VEZAZI_GST_PRELOAD ASAN_OPTIONS=fast_unwind_on_malloc=0 "$@"
   else
     "$@"
   fi

@@ -161,12 +161,18 @@ void BM_sDoKUV(benchmark::State& state) {
   Report(state, m);
 }
 
+// The decoder built plain (0) or for BMI2 (1).
 void BM_sUnDoKUV(benchmark::State& state) {
   const Music& m = LoadMusic();
+  const auto isa = state.range(0) ? vz::DecoderIsa::kBmi2 : vz::DecoderIsa::kPlain;
+  if (isa == vz::DecoderIsa::kBmi2 && !__builtin_cpu_supports("bmi2")) {
+    state.SkipWithError("no BMI2 on this processor");
+    return;
+  }
   std::vector<std::int16_t> out(m.channels[0].frames * m.nc);
   for (auto _ : state) {
     for (const Channel& c : m.channels) {
-      vz::sUnDoKUV(c.coded.data(), c.coded.size(), out.data(), c.frames, 16, c.g, c.t, m.nc);
+      vz::sUnDoKUV(c.coded.data(), c.coded.size(), out.data(), c.frames, 16, c.g, c.t, m.nc, isa);
     }
     benchmark::DoNotOptimize(out.data());
   }
@@ -237,7 +243,7 @@ BENCHMARK(BM_tsDoKUV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialMeasure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialLanes)->ArgName("avx2")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sDoKUV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sUnDoKUV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sUnDoKUV)->ArgName("bmi2")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

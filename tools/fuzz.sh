@@ -14,7 +14,8 @@ tests/corpus/make_corpus.sh "$build/corpus"
 for f in "$build"/corpus/*.wav "$build"/corpus/*.aif* tests/fuzz/regressions/*/*; do
   [ -f "$f" ] && head -c 4096 "$f" > "$seeds/$(basename "$f")"
 done
-# Small KUV files, whole: the short and silent corpus files compressed.
+# Small KUV files, whole: the short and silent corpus files compressed (one
+# of them with tags).
 for f in "$build"/corpus/short_*.wav "$build"/corpus/silence_*.wav; do
   "$build"/src/kuv convert -f -p 12 -o "$seeds/$(basename "$f" .wav).kuv" "$f" >/dev/null 2>&1 || true
 done

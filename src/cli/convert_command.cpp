@@ -30,6 +30,7 @@ struct Options {
   std::string output, dir;
   bool replace = false;
   bool checksums = true;
+  bool tags = true;
   std::int16_t precision = 16;
   std::string effort = "default";
   bool noVerify = false;
@@ -119,6 +120,7 @@ ConversionRequest BaseRequest(const Options& o) {
   request.replaceExisting = o.replace;
   request.precisionBits = o.precision;
   request.blockChecksums = o.checksums;
+  request.tags = o.tags;
   request.cancel = &gCancelComp;
   request.writeAside = true;
   request.coder = EffortSettings(o.effort);
@@ -141,6 +143,9 @@ Outcome ConvertOne(const ConversionRequest& base, const ConvertInput& input, con
   if (result.aborted) {
     PrintLine("%s: interrupted; nothing written\n", file.c_str());
     return Outcome::kInterrupted;
+  }
+  for (const SoundTag& tag : result.tagsLeftOut) {
+    PrintLine("%s: %s\n", file.c_str(), TagLeftOutText(tag).c_str());
   }
   if (result.err) {
     const std::string& at = result.FileAtFault(file);
@@ -256,6 +261,10 @@ Command AddConvertCommand(CLI::App* tool) {
   cmd->add_flag(
       "--no-checksum", [o](std::int64_t) { o->checksums = false; },
       "write the plain format, without a checksum in each block");
+  cmd->add_flag(
+      "--no-tags", [o](std::int64_t) { o->tags = false; },
+      "leave the tags (title, artist, ...) and the speakers of the channels out of the output; "
+      "with --no-checksum, a KUV output is the plain format byte for byte");
   cmd->add_flag("-r,--recursive", o->recursive,
                 "convert the WAV, AIFF and KUV files in the folders named and the folders in "
                 "them; with -d, outputs go to the same places under DIR");

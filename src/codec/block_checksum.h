@@ -9,6 +9,8 @@
 //   4  4  mark      "XXH3": a checksum follows
 //   8  8  checksum  XXH3-64 of the block's coded sample values, seeded with
 //                   XXH3-64 of the bytes of the records that follow this one
+//                   (the first block's tag record, if any, and the channel
+//                   records)
 // The sample values are those the channel records decode to: interleaved
 // 8- or 16-bit words (little-endian), 8-bit ones with the top bit inverted,
 // before the reader restores the dropped bits or smooths. Together the two

@@ -40,15 +40,18 @@ struct CoderParams {
   std::array<int, kBitLengths> narrowAbove;
   // The same rule by width, for the decoder, which learns w before the
   // value: the width narrows after `code` when
-  // (uint64)(code + narrowBias[w]) < narrowLimit[w]. Looking these up runs
-  // beside reading the value instead of after it.
+  // (uint64)(code + narrowBias[w]) <= 2 * narrowBias[w]: one bias per
+  // width, which the decoder carries along with w.
   std::array<std::uint64_t, kBitLengths> narrowBias;
-  std::array<std::uint64_t, kBitLengths> narrowLimit;
   // The word that escapes to width w + 1; at full width none does, and the
   // entry is a value no w-bit word has.
   std::array<std::int64_t, kBitLengths> escapeWord;
   int InitialWidth() const { return std::min(floor + 4, m); }
 };
+
+// A narrowing bias no code meets: twice it wraps to 0, and code + 2^63 is 0
+// only for a code of -2^63, far wider than any width.
+constexpr std::uint64_t kNeverNarrows = std::uint64_t{1} << 63;
 
 // The escape value of width w: -2^(w-1), the most negative w-bit number.
 std::int64_t Escape(int w) {
@@ -59,18 +62,17 @@ CoderParams MakeParams(int m, int g, int t, int nc) {
   // g = 0 and t outside 0..31 are never passed by the callers; clamping
   // them keeps every shift defined whatever a damaged record says.
   CoderParams p{
-      m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1), {}, {}, {}, {}};
+      m, std::max(std::abs(g), 1), g < 0, std::clamp(t, 0, 31), std::max(nc, 1), {}, {}, {}};
   for (int length = 0; length < kBitLengths; ++length) {
     const int from = length == 0 ? p.floor + 1 : std::max(p.floor + 1, length + p.t + 1);
     p.narrowAbove[length] = from - 1;
   }
   for (int w = 0; w < kBitLengths; ++w) {
-    // |code| < 2^k, k = w-1-t: -2^k < code < 2^k. Below k = 0 only 0 narrows;
-    // at or below the floor nothing does.
+    // |code| < 2^k, k = w-1-t: -2^k < code < 2^k, which is
+    // code + (2^k - 1) <= 2 * (2^k - 1) taken unsigned. Below k = 0 only 0
+    // narrows (a bias of 0); at or below the floor nothing does.
     const int k = w - 1 - p.t;
-    const std::uint64_t below = k >= 0 ? std::uint64_t{1} << k : 0;  // 2^k, or 0 for "only 0"
-    p.narrowBias[w] = k >= 0 ? below - 1 : 0;
-    p.narrowLimit[w] = w <= p.floor ? 0 : (k >= 0 ? 2 * below - 1 : 1);
+    p.narrowBias[w] = w <= p.floor ? kNeverNarrows : k >= 0 ? (std::uint64_t{1} << k) - 1 : 0;
     p.escapeWord[w] = w >= 1 && w < m ? Escape(w) : INT64_MAX;
   }
   return p;
@@ -259,24 +261,26 @@ OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& p, Outp
   // byte stores could alias them.
   Output out = output;
   BitReader in = reader;
-  // The width indexes the tables at every word, and each word's width
-  // waits on the one before: as a 64-bit index it needs no widening on
-  // that path (a tenth faster).
+  // Each word's width waits on the one before, so the chain from one width
+  // to the next holds only the read, an add, a compare and the step: the
+  // width is a 64-bit index (no widening before a lookup), and the
+  // narrowing bias travels with it rather than being looked up by it.
   std::int64_t w = p.InitialWidth();
+  std::uint64_t bias = p.narrowBias[w];
   std::int32_t run = 0;
   std::uint32_t firstDiff = 0, last = 0;
-  std::int32_t done = 0;
+  std::int32_t left = nv;
   const auto emit = [&](std::int64_t code) {
     firstDiff -= static_cast<std::uint32_t>(code);
     std::uint32_t sample = firstDiff;
     if constexpr (kSecondOrder) sample = last -= firstDiff;
-    ++done;
+    --left;
     return out.Put(sample);
   };
 
-  while (done < nv) {
+  while (left > 0) {
     std::int64_t code = in.getbits(w);
-    if (code == p.escapeWord[w]) {
+    if (code == p.escapeWord[w]) [[unlikely]] {
       // Each escape widens by one. The word after the last is a jump when it
       // is small against its width (|code| < 2^(w-2)), else the value.
       do {
@@ -287,39 +291,68 @@ OSErr DecodeOrder(BitReader& reader, std::int32_t nv, const CoderParams& p, Outp
         const std::int64_t bits = code - Escape(w) / 2 + 2;
         if (w + bits > p.m + 1) break;  // no encoder jumps that far
         w += bits;
+        bias = p.narrowBias[w];
         continue;
       }
+      bias = p.narrowBias[w];
     }
-    if (code != 0) {
+    if (code != 0) [[likely]] {
       run = 0;
-      if (!emit(code)) return kBadCompressedRecord;
-    } else if (++run < rtrig) {
-      if (!emit(0)) return kBadCompressedRecord;
-    } else {
+    } else if (++run >= rtrig) {
       const int k = in.CountZerosThenOne(kMaxRunPrefixZeros);
       std::int64_t zeros =
           k > kMaxRunPrefixZeros
               ? kLongRun
               : (std::int64_t{1} << k) + static_cast<std::int64_t>(in.GetUnsigned(k));
-      for (; zeros > 0 && done < nv; --zeros) {
+      for (; zeros > 0 && left > 0; --zeros) {
         if (!emit(0)) return kBadCompressedRecord;
       }
       w = Narrowed(p, w, 0);
+      bias = p.narrowBias[w];
       continue;
     }
-    w -= static_cast<std::uint64_t>(code) + p.narrowBias[w] < p.narrowLimit[w];
+    if (!emit(code)) return kBadCompressedRecord;
+    // The narrower width's bias is looked up beside the test; only the next
+    // value's test waits for it, by when it has long arrived. (As a lookup
+    // by the new width it held up the whole chain: 8-10 % slower.) The
+    // empty asm keeps the lookup out of the choice below: the compiler
+    // would otherwise make that a branch, taken as often as the width
+    // narrows and mispredicted about as often (8 % slower again).
+    std::uint64_t narrower = p.narrowBias[w - 1];
+    asm("" : "+r"(narrower));
+    const bool narrows = static_cast<std::uint64_t>(code) + bias <= 2 * bias;
+    w -= narrows;
+    bias = narrows ? narrower : bias;
   }
-  if (done == nv) return kNoErr;
+  if (left == 0) return kNoErr;
   // A damaged stream: mute what is left of the channel.
-  for (; done < nv; ++done) {
+  for (; left > 0; --left) {
     if (!out.Put(0)) break;
   }
   return kBadCompressedRecord;
 }
 
 template <class Output>
-OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) {
+OSErr DecodeEitherOrder(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out) {
   return p.second ? DecodeOrder<true>(in, nv, p, out) : DecodeOrder<false>(in, nv, p, out);
+}
+
+// The same decoder built for BMI2, whose shifts by a count in any register
+// are one instruction each, where the plain ones are three and need the
+// count in CL; two shifts by the width are much of a word's work (5 %
+// quicker). Everything it calls is inlined into it, and so built alike.
+template <class Output>
+[[gnu::target("bmi2"), gnu::flatten]] OSErr DecodeWithBmi2(BitReader& in, std::int32_t nv,
+                                                            const CoderParams& p, Output& out) {
+  return DecodeEitherOrder(in, nv, p, out);
+}
+
+template <class Output>
+OSErr Decode(BitReader& in, std::int32_t nv, const CoderParams& p, Output& out,
+             DecoderIsa isa) {
+  assert(isa == DecoderIsa::kPlain || __builtin_cpu_supports("bmi2"));
+  return isa == DecoderIsa::kBmi2 ? DecodeWithBmi2(in, nv, p, out)
+                                  : DecodeEitherOrder(in, nv, p, out);
 }
 
 template <template <class> class Body, class... Args>
@@ -359,20 +392,20 @@ struct EncodeCounted {
 template <class Sample>
 struct DecodeStored {
   static OSErr Run(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv,
-                   const CoderParams& p) {
+                   const CoderParams& p, DecoderIsa isa) {
     BitReader reader(ib, ibBytes);
     StoreSamples<Sample> out{static_cast<Sample*>(ob), p.nc};
-    return Decode(reader, nv, p, out);
+    return Decode(reader, nv, p, out, isa);
   }
 };
 
 template <class Sample>
 struct DecodeCompared {
   static OSErr Run(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv,
-                   const CoderParams& p) {
+                   const CoderParams& p, DecoderIsa isa) {
     BitReader reader(ib, ibBytes);
     CompareSamples<Sample> out{static_cast<const Sample*>(ob), p.nc};
-    return Decode(reader, nv, p, out);
+    return Decode(reader, nv, p, out, isa);
   }
 };
 
@@ -570,14 +603,20 @@ std::int32_t tsDoKUV(const void* ib, std::int32_t nv, int m, int g, int t, int n
   return WithSampleType<EncodeCounted>(m, ib, nv, MakeParams(m, g, t, nc));
 }
 
+DecoderIsa BestDecoderIsa() {
+  static const DecoderIsa best =
+      __builtin_cpu_supports("bmi2") ? DecoderIsa::kBmi2 : DecoderIsa::kPlain;
+  return best;
+}
+
 OSErr sUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv, int m, int g,
-               int t, int nc) {
-  return WithSampleType<DecodeStored>(m, ib, ibBytes, ob, nv, MakeParams(m, g, t, nc));
+               int t, int nc, DecoderIsa isa) {
+  return WithSampleType<DecodeStored>(m, ib, ibBytes, ob, nv, MakeParams(m, g, t, nc), isa);
 }
 
 OSErr vUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv, int m,
-               int g, int t, int nc) {
-  return WithSampleType<DecodeCompared>(m, ib, ibBytes, ob, nv, MakeParams(m, g, t, nc));
+               int g, int t, int nc, DecoderIsa isa) {
+  return WithSampleType<DecodeCompared>(m, ib, ibBytes, ob, nv, MakeParams(m, g, t, nc), isa);
 }
 
 }  // namespace vz

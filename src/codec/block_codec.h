@@ -75,6 +75,12 @@ class TrialCoder {
   bool secondOrder_ = false;
 };
 
+// The decoder is built twice: plain, and for BMI2's shifts, which make it
+// about 5 % quicker. The best the processor runs is the default; callers
+// ask for kBmi2 only where the processor has BMI2. Both decode alike.
+enum class DecoderIsa { kPlain, kBmi2 };
+DecoderIsa BestDecoderIsa();
+
 // Decodes nv samples from the ibBytes bytes at ib into ob with stride nc.
 // Whatever the bytes, it reads only them and writes only the nv samples; a
 // stream that cannot come from the encoder (a jump beyond the widest width)
@@ -82,11 +88,11 @@ class TrialCoder {
 // after 27 zero bits: the run then covers the rest of the block, which is
 // how every block that ends in silence is read.
 OSErr sUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, void* ob, std::int32_t nv, int m, int g,
-               int t, int nc);
+               int t, int nc, DecoderIsa isa = BestDecoderIsa());
 
 // Decodes like sUnDoKUV but compares with the samples at ob: 0 when all nv
 // match, 676 at the first that does not or when the stream is malformed.
 OSErr vUnDoKUV(const std::uint8_t* ib, std::size_t ibBytes, const void* ob, std::int32_t nv, int m,
-               int g, int t, int nc);
+               int g, int t, int nc, DecoderIsa isa = BestDecoderIsa());
 
 }  // namespace vz

@@ -212,7 +212,12 @@ struct KuvBlocksAhead {
     BlockOutcome outcome;
     std::int32_t framesPerBlock = 0;
     std::int32_t filePos = 0;
-    std::vector<std::uint8_t> samples;
+    // A block buffer's size (the stream's are all one size until its
+    // header is read again, which starts the blocks ahead anew). Delivered
+    // by trading places with the stream's Buffer, not by copying: the
+    // copy, of samples mostly decoded on the other core, cost 4-5 % of
+    // the decode.
+    std::shared_ptr<std::uint8_t[]> samples;
   };
   std::vector<Block> blocks;
   std::size_t count = 0;  // read in this round
@@ -242,6 +247,7 @@ void ReadRoundAhead(SoundInfo* s, int m, KuvBlocksAhead* ahead) {
     b.outcome.err = CollectRecords(s, &b.work, &b.records, &b.outcome.found.damaged);
     b.framesPerBlock = s->FramesPerBlock;
     b.filePos = s->FilePos;
+    if (!b.samples) b.samples.reset(new std::uint8_t[static_cast<std::size_t>(s->BufferSize)]);
     ++ahead->count;
     remaining = std::max(remaining - s->FramesPerBlock, 0);
     if (b.outcome.err || remaining == 0) break;
@@ -249,8 +255,7 @@ void ReadRoundAhead(SoundInfo* s, int m, KuvBlocksAhead* ahead) {
   s->CoderHelper->Share(static_cast<int>(ahead->count), [&](int i) {
     KuvBlocksAhead::Block& b = ahead->blocks[static_cast<std::size_t>(i)];
     if (b.outcome.err) return;
-    b.samples.resize(static_cast<std::size_t>(s->BufferSize));
-    b.outcome.found.AddDecoded(DecodeBlock(*s, b.records, b.work.data(), m, b.samples.data()));
+    b.outcome.found.AddDecoded(DecodeBlock(*s, b.records, b.work.data(), m, b.samples.get()));
   });
 }
 
@@ -258,12 +263,14 @@ BlockOutcome NextBlockAhead(SoundInfo* s, int m) {
   if (!s->BlocksAhead) s->BlocksAhead = std::make_shared<KuvBlocksAhead>();
   KuvBlocksAhead& ahead = *s->BlocksAhead;
   if (ahead.next == ahead.count) ReadRoundAhead(s, m, &ahead);
-  const KuvBlocksAhead::Block& b = ahead.blocks[ahead.next++];
+  KuvBlocksAhead::Block& b = ahead.blocks[ahead.next++];
   s->FramesPerBlock = b.framesPerBlock;
   s->FilePos = b.filePos;
   if (b.outcome.err) return b.outcome;
   Trace(*s, b.records);
-  std::memcpy(s->Buffer.get(), b.samples.data(), b.samples.size());
+  // Whoever shares the stream's Buffer (a conversion's output) takes it
+  // again after each read.
+  s->Buffer.swap(b.samples);
   return b.outcome;
 }
 

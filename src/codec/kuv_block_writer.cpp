@@ -9,6 +9,7 @@
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
 #include "codec/kuv_parameter_search.h"
+#include "codec/kuv_tag_record.h"
 #include "platform/helper_thread.h"
 #include "sound/byte_order.h"
 #include "sound/file_io.h"
@@ -129,15 +130,18 @@ OSErr WriteKUVBlock(SoundInfo* s) {
   if (m == 8) FixupAiffBit(s->Buffer.get(), s->FramesInBuffer * nc);
 
   // The block is built whole in the work buffer, its channel records after
-  // room for the records that go before them, and written at once.
-  constexpr std::size_t kLead = kFrameCountRecordBytes + kIntegrityRecordBytes;
+  // room for the records that go before them, and written at once. The
+  // first block carries the stream's tags, if any.
+  if (s->FramesDone == 0) FitTagsToKuvRecord(&s->Tags);
+  const std::size_t tagBytes = s->FramesDone == 0 ? KuvTagRecordBytes(*s) : 0;
+  const std::size_t lead = kFrameCountRecordBytes + kIntegrityRecordBytes + tagBytes;
   const std::size_t recordRoom = kKuvRecordHeadBytes + KuvMaxCodedBytes(s->FramesInBuffer, m);
-  const std::size_t needed = kLead + recordRoom * static_cast<std::size_t>(nc);
+  const std::size_t needed = lead + recordRoom * static_cast<std::size_t>(nc);
   if (s->xBuffer1.size() < needed) {
     s->xBuffer1.resize(needed);
     s->xBufferSize = static_cast<std::int32_t>((needed + 1) / 2);
   }
-  std::uint8_t* records = s->xBuffer1.data() + kLead;
+  std::uint8_t* records = s->xBuffer1.data() + lead;
   const std::vector<CodedChannel> coded = CodeChannels(s, m, records, recordRoom);
   // Each record moves down to follow the one before it; none moves up.
   std::size_t recordBytes = 0;
@@ -154,12 +158,16 @@ OSErr WriteKUVBlock(SoundInfo* s) {
     recordBytes += kKuvRecordHeadBytes + static_cast<std::size_t>(c.size);
     mismatch |= !c.verified;
   }
-  std::uint8_t* start = records;
+  const auto frames = static_cast<std::uint32_t>(s->FramesInBuffer);
+  std::uint8_t* start = records - tagBytes;
+  if (tagBytes != 0) StoreKuvTagRecord(*s, frames, start);
   if (s->Coder.checksums) {
-    start -= kIntegrityRecordBytes;
+    // The checksum covers the tag record with the channel records.
+    const auto covered = static_cast<std::size_t>(records + recordBytes - start);
     const auto sampleBytes = static_cast<std::size_t>(s->FramesInBuffer) * nc * (m / 8);
-    StoreIntegrityRecord(start, static_cast<std::uint32_t>(s->FramesInBuffer),
-                         BlockChecksum(s->Buffer.get(), sampleBytes, records, recordBytes));
+    const std::uint64_t checksum = BlockChecksum(s->Buffer.get(), sampleBytes, start, covered);
+    start -= kIntegrityRecordBytes;
+    StoreIntegrityRecord(start, frames, checksum);
   }
   if (s->FramesInBuffer != s->FramesPerBlock) {
     start -= kFrameCountRecordBytes;

@@ -12,7 +12,11 @@
 // Frame-count record: FF 00 00 04, then the frame count (big-endian) for
 //   this block and every later one.
 // Control record: a channel tag with g = 0; a payload of 4 or more bytes
-//   sets the frame count from its first four, little-endian.
+//   sets the frame count from its first four, little-endian. This writer
+//   makes two, each giving the count the block has anyway and told apart by
+//   a 4-byte mark after it: the integrity record ("XXH3",
+//   block_checksum.h) before the channel records of every block, and the
+//   tag record ("TAGS", kuv_tag_record.h) after it in the first block.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,7 @@
 
 #include "codec/block_codec.h"
 #include "codec/kuv_blocks.h"
+#include "codec/kuv_tag_record.h"
 #include "sound/aiff.h"
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
@@ -211,6 +212,7 @@ OSErr ReadKUVHeader(SoundInfo* s) {
   s->DamagedBlocks = 0;
   s->Incomplete = false;
   MarkIncomplete(s);
+  ReadKUVTags(s);
   return SeekTo(file, s->FilePos) ? kNoErr : kPositionError;
 }
 

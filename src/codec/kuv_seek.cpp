@@ -14,7 +14,7 @@ namespace {
 // The table holds the position of every block and of the end of the last;
 // it is believed only when it runs from the first block to itself, in
 // order, and the header's counts agree with it.
-bool IndexFromTable(SoundInfo* s, std::vector<KuvBlockStart>* index) {
+bool IndexFromTable(SoundInfo* s, KuvBlockIndex* index) {
   const std::int32_t perBlock = s->oFramesPerBlock;
   if (s->Incomplete || s->Offset <= s->DataStart || perBlock <= 0) return false;
   const std::int64_t blocks = (std::int64_t{s->FramesInSound} + perBlock - 1) / perBlock;
@@ -31,42 +31,45 @@ bool IndexFromTable(SoundInfo* s, std::vector<KuvBlockStart>* index) {
           positions.end()) {
     return false;
   }
-  index->clear();
+  index->starts.clear();
   for (std::int64_t k = 0; k < blocks; ++k) {
-    index->push_back({positions[static_cast<std::size_t>(k)],
-                      static_cast<std::int32_t>(k * perBlock), perBlock});
+    index->starts.push_back({positions[static_cast<std::size_t>(k)],
+                             static_cast<std::int32_t>(k * perBlock), perBlock});
   }
+  index->frames = s->FramesInSound;
   return true;
 }
 
-// Reads every block's records (not decoding them) up to the header's
-// frame count, noting where each starts. Each block moves on by a record
-// head at least, so the walk ends within the file.
-OSErr IndexByWalking(SoundInfo* s, std::vector<KuvBlockStart>* index) {
-  index->clear();
+// Reads the blocks' records (not decoding them) up to the header's frame
+// count, the block table or the first block that cannot be read, noting
+// where each starts. Each block moves on by a record head at least, so the
+// walk ends within the file.
+OSErr IndexByWalking(SoundInfo* s, KuvBlockIndex* index) {
+  index->starts.clear();
   s->FilePos = s->DataStart;
   s->FramesPerBlock = s->oFramesPerBlock;
   if (!SeekTo(s->File.get(), s->FilePos)) return kPositionError;
+  const std::int64_t tableStart = s->Offset > s->DataStart ? s->Offset : s->FileSize;
   std::int64_t frames = 0;
-  while (frames < s->FramesInSound) {
-    if (static_cast<std::int64_t>(index->size()) >= kMostIndexedBlocks) return kDataCorrupted;
+  while (frames < s->FramesInSound && s->FilePos < tableStart) {
+    if (static_cast<std::int64_t>(index->starts.size()) >= kMostIndexedBlocks) break;
     const KuvBlockStart start{s->FilePos, static_cast<std::int32_t>(frames), s->FramesPerBlock};
-    const OSErr err = SkipKUVBlock(s);
-    if (err) return err;
-    index->push_back(start);
+    if (SkipKUVBlock(s) != kNoErr) break;
+    index->starts.push_back(start);
     frames += s->FramesPerBlock;
   }
-  return kNoErr;
+  index->frames = std::min<std::int64_t>(frames, s->FramesInSound);
+  return index->starts.empty() ? kDataCorrupted : kNoErr;
 }
 
-OSErr BuildIndex(SoundInfo* s, std::vector<KuvBlockStart>* index) {
+OSErr BuildIndex(SoundInfo* s, KuvBlockIndex* index) {
   if (IndexFromTable(s, index)) return kNoErr;
   const std::int32_t filePos = s->FilePos;
   const std::int32_t framesPerBlock = s->FramesPerBlock;
   const OSErr err = IndexByWalking(s, index);
   s->FilePos = filePos;
   s->FramesPerBlock = framesPerBlock;
-  if (err) index->clear();
+  if (err) index->starts.clear();
   return err;
 }
 
@@ -75,24 +78,23 @@ OSErr BuildIndex(SoundInfo* s, std::vector<KuvBlockStart>* index) {
 OSErr SeekKUVFrame(SoundInfo* s, std::int32_t frame, std::int32_t* framesBefore) {
   if (frame < 0 || frame > s->FramesInSound) return kPositionError;
   if (!s->BlockIndex) s->BlockIndex = std::make_shared<KuvBlockIndex>();
-  std::vector<KuvBlockStart>* index = &s->BlockIndex->starts;
-  if (index->empty() && s->FramesInSound > 0) {
-    const OSErr err = BuildIndex(s, index);
-    if (err) {
-      SeekTo(s->File.get(), s->FilePos);
-      return err;
-    }
-  }
-  // Blocks read ahead belong to the old place.
+  KuvBlockIndex& index = *s->BlockIndex;
+  OSErr err = kNoErr;
+  if (index.starts.empty() && s->FramesInSound > 0) err = BuildIndex(s, &index);
+  if (!err && frame < s->FramesInSound && frame >= index.frames) err = kPositionError;
+  // Blocks read ahead belong to the old place; after a failure the next
+  // read starts at the block after the one delivered last.
   s->BlocksAhead.reset();
   *framesBefore = 0;
-  if (frame == s->FramesInSound) {
-    s->FramesDone = s->FramesInSound;
-    s->FramesRemaining = 0;
-    return kNoErr;
+  if (err || frame == s->FramesInSound) {
+    if (!err) {
+      s->FramesDone = s->FramesInSound;
+      s->FramesRemaining = 0;
+    }
+    return SeekTo(s->File.get(), s->FilePos) ? err : kPositionError;
   }
   const auto after = std::upper_bound(
-      index->begin(), index->end(), frame,
+      index.starts.begin(), index.starts.end(), frame,
       [](std::int32_t f, const KuvBlockStart& start) { return f < start.firstFrame; });
   const KuvBlockStart& start = *(after - 1);
   if (!SeekTo(s->File.get(), start.position)) {

@@ -23,6 +23,7 @@ struct KuvBlockStart {
 };
 struct KuvBlockIndex {
   std::vector<KuvBlockStart> starts;
+  std::int64_t frames = 0;  // in the blocks indexed
 };
 
 // More blocks than this (over 19 days of sound at a tenth of a second
@@ -32,7 +33,9 @@ inline constexpr std::int64_t kMostIndexedBlocks = std::int64_t{1} << 24;
 // Makes the next ReadKUVBlock deliver the block that holds `frame` (0 up to
 // FramesInSound; FramesInSound leaves nothing to read), and says how many
 // of its frames come before `frame`. The stream's BlockIndex is built on
-// the first call. On failure the stream is left as it was.
+// the first call. A frame past the blocks a walk found (the header counts
+// more than the file holds) is refused. On failure the stream is left as
+// it was.
 OSErr SeekKUVFrame(SoundInfo* s, std::int32_t frame, std::int32_t* framesBefore);
 
 }  // namespace vz

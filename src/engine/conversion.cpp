@@ -9,6 +9,7 @@
 
 #include "codec/kuv_blocks.h"
 #include "codec/kuv_container.h"
+#include "codec/kuv_tag_record.h"
 #include "engine/output_names.h"
 #include "platform/helper_thread.h"
 #include "sound/dispatch.h"
@@ -108,7 +109,7 @@ OSErr CopyBlocks(const ConversionRequest& request, std::int32_t endFrame, SoundI
 OSErr CheckOutputLimits(const SoundInfo& out) {
   if (out.FileType == kTypeWAV) {
     const std::int64_t bytes =
-        kWavHeaderBytes + std::int64_t{out.FramesRemaining} * out.BytesPerFrame;
+        WavHeaderBytes(out) + std::int64_t{out.FramesRemaining} * out.BytesPerFrame;
     return bytes > kMaxFileBytes ? kOutputTooLarge : kNoErr;
   }
   return out.FileType == kTypeKUV ? CheckKUVLimits(out) : kUnsupportedFileType;
@@ -169,6 +170,18 @@ void SetOutputCoding(const ConversionRequest& request, SoundInfo* out) {
   out->Coder.checksums = request.blockChecksums;
   out->Coder.loss = LossForPrecision(request.precisionBits, out->sd.sampleSize);
   out->Coder.threads = request.threads;
+}
+
+// The tags the output takes: none when the request leaves them out, else
+// those its format holds; the others are noted to be said.
+void ChooseTags(const ConversionRequest& request, SoundInfo* out, ConversionResult* result) {
+  if (!request.tags) {
+    out->Tags.clear();
+    out->HasChannelMask = false;
+    out->ChannelMask = 0;
+  } else if (out->FileType == kTypeKUV) {
+    result->tagsLeftOut = FitTagsToKuvRecord(&out->Tags);
+  }
 }
 
 // The window's rule: the wanted name if free, else the first free numbered
@@ -286,6 +299,7 @@ ConversionResult Convert(const ConversionRequest& request, ConversionObserver* o
   result.wantedPath = plan.wanted;
   result.err = TypeOutput(request, plan, &out);
   SetOutputCoding(request, &out);
+  ChooseTags(request, &out, &result);
   if (!result.err) result.err = CheckOutputLimits(out);
   if (!result.err) result.err = CreateOutput(request, &plan, &out, &result);
   if (result.err) {
@@ -320,6 +334,12 @@ std::string ProposedOutput(const ConversionRequest& request, const std::string& 
   std::string dir = request.outputDir.empty() ? DirectoryPart(request.input) : request.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + fname + DefaultExtension(inputType == kTypeKUV ? kTypeWAV : kTypeKUV);
+}
+
+std::string TagLeftOutText(const SoundTag& tag) {
+  return "tag " + tag.id + " of " + std::to_string(tag.text.size()) +
+         " bytes left out: a KUV file's tags take at most " +
+         std::to_string(kKuvMaxRecordBytes) + " bytes in all";
 }
 
 ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserver* observer) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/errors.h"
 #include "sound/sound_info.h"
@@ -40,6 +41,10 @@ struct ConversionRequest {
   // A KUV output carries an integrity record in every block; without them
   // it is exactly the plain format.
   bool blockChecksums = true;
+  // The input's tags and channel mask go into the output, as far as its
+  // format holds them; without them (and without checksums) a KUV output
+  // is exactly the plain format.
+  bool tags = true;
   // Polled after every block: set, the conversion ends there. The tool's
   // Ctrl-C stays set, to end every conversion running beside this one; the
   // window's Abort is meant for one file and is taken (cleared) by the
@@ -98,6 +103,9 @@ struct ConversionResult {
   // 676 once everything readable has been written.
   std::int32_t damagedBlocks = 0;
   double firstDamageSeconds = -1;  // where the first damaged block starts
+  // Tags of the input that the output cannot hold, left out of it; the
+  // conversion goes on without them.
+  std::vector<SoundTag> tagsLeftOut;
 
   // The file err concerns: the output asked for, or the input.
   const std::string& FileAtFault(const std::string& input) const {
@@ -112,5 +120,8 @@ ConversionResult ConvertFile(const ConversionRequest& request, ConversionObserve
 // type an input of `inputType` converts to, in the output folder.
 std::string ProposedOutput(const ConversionRequest& request, const std::string& fname,
                            std::int8_t inputType);
+
+// Why `tag` is left out of a KUV output, in words that name it.
+std::string TagLeftOutText(const SoundTag& tag);
 
 }  // namespace vz

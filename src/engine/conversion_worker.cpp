@@ -12,6 +12,7 @@
 #include "engine/workers.h"
 #include "platform/helper_thread.h"
 #include "platform/preferences.h"
+#include "platform/report.h"
 #include "platform/run_flags.h"
 #include "platform/window_services.h"
 #include "sound/failure_cause.h"
@@ -106,6 +107,13 @@ void ReportFailure(const std::string& input, const ConversionResult& result) {
   }
 }
 
+// Tags the output could not hold are said, though the file converted.
+void ReportTagsLeftOut(const std::string& input, const ConversionResult& result) {
+  std::string text;
+  for (const SoundTag& tag : result.tagsLeftOut) text += input + ": " + TagLeftOutText(tag) + "\n";
+  ShowReport("Tags left out", text);
+}
+
 }  // namespace
 
 void kuvconvert() {
@@ -129,6 +137,7 @@ void kuvconvert() {
     DeQSound(WaveOutUser::kMonitor);
 
     if (result.err && !observer.Skipped() && !IsSet(gQuit)) ReportFailure(*name, result);
+    if (!result.tagsLeftOut.empty() && !IsSet(gQuit)) ReportTagsLeftOut(*name, result);
     // A failed or skipped file leaves the queue even with Loop on: it would
     // fail again for ever, one report each time.
     name = FinishHead(true, IsSet(gLoop) && !result.aborted && !result.err);

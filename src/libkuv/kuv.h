@@ -124,6 +124,19 @@ typedef struct kuv_damage {
 } kuv_damage;
 int kuv_decoder_damage(const kuv_decoder *decoder, kuv_damage *damage);
 
+/* A tag: four characters that say what it is, in the vocabulary of a WAV
+ * file's LIST/INFO chunk ("INAM" title, "IART" artist, "IPRD" album,
+ * "ICMT" comment, "ICRD" date, "IGNR" genre, "ITRK" track, "ICOP"
+ * copyright, ...), and its text, as the file holds it. */
+typedef struct kuv_tag {
+  const char *id;
+  const char *text;
+} kuv_tag;
+
+/* The stream's tags: sets *tags to an array of them (valid until the
+ * decoder is closed) and returns how many there are, 0 when none. */
+size_t kuv_decoder_tags(const kuv_decoder *decoder, const kuv_tag **tags);
+
 /* Closes the source and frees the decoder; null is allowed. */
 void kuv_decoder_close(kuv_decoder *decoder);
 
@@ -161,6 +174,13 @@ kuv_encoder *kuv_encoder_open(const char *path, const kuv_encoder_settings *sett
                               int *error);
 kuv_encoder *kuv_encoder_open_io(const kuv_io *io, void *user,
                                  const kuv_encoder_settings *settings, int *error);
+
+/* Adds a tag (see kuv_tag) to the file, before the first frame is
+ * written. KUV_ERR_ARGUMENT for an id that is not four printable ASCII
+ * characters, an empty text, or a call after the first frame;
+ * KUV_ERR_TOO_LARGE when the file's tags would no longer fit the 64 KB the
+ * format gives them (the tag is then not added). */
+int kuv_encoder_add_tag(kuv_encoder *encoder, const char *id, const char *text);
 
 /* Adds `frames` frames of interleaved samples. For 8-bit sound each value's
  * top byte is kept, the inverse of the decoder's shift. Returns 0 or an

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
+#include <vector>
 
 #include "codec/kuv_format.h"
 #include "io_streams.h"
@@ -22,6 +22,7 @@ struct kuv_decoder {
   std::int32_t deliverable = 0;
   int pendingError = KUV_OK;  // met after frames were delivered; said by the next read
   std::uint64_t firstDamagedFrame = UINT64_MAX;
+  std::vector<kuv_tag> tags;  // pointing into s.Tags, which the header read filled
 };
 
 namespace {
@@ -45,6 +46,7 @@ kuv_decoder* OpenDecoder(const std::function<vz::SharedFile()>& open, bool named
     d->s.File = std::move(file);
     OSErr err = vz::ReadOpenedHeader(&d->s);
     if (!err && d->s.FileType != vz::kTypeKUV) err = vz::kUnknownFileType;
+    for (const vz::SoundTag& tag : d->s.Tags) d->tags.push_back({tag.id.c_str(), tag.text.c_str()});
     return vz::PublicCode(err);
   });
   if (error) *error = code;
@@ -72,6 +74,7 @@ bool NextBlock(kuv_decoder* d) {
     if (s.Incomplete) d->pendingError = KUV_ERR_INCOMPLETE;
     return false;
   }
+  d->delivered = d->deliverable = 0;
   const std::int32_t blockStart = s.FramesDone;
   const std::int32_t damagedBefore = s.DamagedBlocks;
   const OSErr err = vz::ReadBlock(&s);
@@ -86,7 +89,6 @@ bool NextBlock(kuv_decoder* d) {
   // block may decode more frames than the header counts.
   const std::int32_t first = s.FramesDone - s.FramesInBuffer;
   d->deliverable = std::max(std::min(s.FramesInBuffer, s.FramesInSound - first), 0);
-  d->delivered = 0;
   return true;
 }
 
@@ -169,6 +171,11 @@ int kuv_decoder_damage(const kuv_decoder* d, kuv_damage* damage) {
   damage->checked_blocks = static_cast<std::uint32_t>(d->s.CheckedBlocks);
   damage->first_damaged_frame = d->firstDamagedFrame;
   return KUV_OK;
+}
+
+size_t kuv_decoder_tags(const kuv_decoder* d, const kuv_tag** tags) {
+  if (tags) *tags = d && !d->tags.empty() ? d->tags.data() : nullptr;
+  return d ? d->tags.size() : 0;
 }
 
 void kuv_decoder_close(kuv_decoder* d) {

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codec/kuv_container.h"
 #include "codec/kuv_format.h"
+#include "codec/kuv_tag_record.h"
 #include "codec/named_efforts.h"
 #include "io_streams.h"
 #include "kuv.h"
@@ -169,6 +171,24 @@ kuv_encoder* kuv_encoder_open_io(const kuv_io* io, void* user, const kuv_encoder
         return e->s.File ? kNoErr : vz::kCannotCreateOutput;
       },
       error);
+}
+
+int kuv_encoder_add_tag(kuv_encoder* e, const char* id, const char* text) {
+  if (!e || !id || !text || std::strlen(id) != 4 || !*text) return KUV_ERR_ARGUMENT;
+  if (!std::all_of(id, id + 4, [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+    return KUV_ERR_ARGUMENT;
+  }
+  if (e->firstError != KUV_OK) return e->firstError;
+  if (e->s.FramesDone != 0 || e->s.FramesInBuffer != 0) return KUV_ERR_ARGUMENT;
+  return vz::Guarded([&] {
+    std::vector<vz::SoundTag> tags = e->s.Tags;
+    vz::AddSoundTag(&tags, id, reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
+    if (tags.size() == e->s.Tags.size() || !vz::FitTagsToKuvRecord(&tags).empty()) {
+      return KUV_ERR_TOO_LARGE;
+    }
+    e->s.Tags = std::move(tags);
+    return KUV_OK;
+  });
 }
 
 int kuv_encoder_write_s16(kuv_encoder* e, const int16_t* interleaved, long frames) {

@@ -31,7 +31,7 @@ extern "C" const char* kuv_strerror(int error) {
   }
   // The system's own codes are positive inside it; the small negative
   // ones are file and memory conditions, the same on both sides.
-  const int own = error <= -static_cast<int>(vz::kProgramBug) ? -error : error;
+  const std::int64_t own = error <= -vz::kProgramBug ? -std::int64_t{error} : error;
   if (own < INT16_MIN || own > INT16_MAX) return "Unknown error";
   const auto code = static_cast<vz::OSErr>(own);
   return vz::HasMessage(code) ? vz::ErrorMessage(code) : "Unknown error";

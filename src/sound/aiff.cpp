@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sound/byte_order.h"
 #include "sound/chunk_walk.h"
@@ -16,6 +17,35 @@
 
 namespace vz {
 namespace {
+
+// The text chunks whose texts are tags, and the tags they become.
+struct TextChunk {
+  const char* id;
+  const char* tag;
+};
+constexpr TextChunk kTextChunks[] = {
+    {"NAME", "INAM"}, {"AUTH", "IART"}, {"(c) ", "ICOP"}, {"ANNO", "ICMT"}};
+// Chunks looked at for tags: real files have a handful.
+constexpr int kMostChunks = 1024;
+
+// The texts of the text chunks anywhere in the form, each read up to the
+// bound on a tag's text.
+std::vector<SoundTag> ReadTextChunks(std::FILE* file) {
+  std::vector<SoundTag> tags;
+  ChunkHead head;
+  std::int64_t at = kFormChunkBytes;
+  for (int n = 0; n < kMostChunks && ReadChunkHead(file, at, ByteOrder::kBig, &head);
+       ++n, at = NextChunkPosition(file, head)) {
+    for (const TextChunk& c : kTextChunks) {
+      if (!head.Is(c.id)) continue;
+      std::vector<std::uint8_t> text(std::min<std::size_t>(head.size, kMaxSoundTagBytes));
+      if (ReadExactly(file, text.data(), text.size())) {
+        AddSoundTag(&tags, c.tag, text.data(), text.size());
+      }
+    }
+  }
+  return tags;
+}
 
 // The bytes of an AIFC common chunk after its head, through the
 // compression type that follows the AIFF fields.
@@ -112,6 +142,9 @@ OSErr ReadAIFHeader(SoundInfo* s) {
   s->Offset = static_cast<std::int32_t>(offset);
   s->BlockSize = static_cast<std::int32_t>(LoadBE32(fields + 4));
   s->psyModel = 0;
+  s->Tags = ReadTextChunks(file);
+  s->HasChannelMask = false;
+  s->ChannelMask = 0;
   return SeekTo(file, s->FilePos) ? kNoErr : kEndOfFile;
 }
 

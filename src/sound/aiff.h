@@ -7,6 +7,8 @@
 //                16 sampleRate 80-bit extended float
 //   SoundChunk   0 ckID "SSND" | 4 ckSize | 8 offset u32 | 12 blocksize u32
 //                16 offset bytes to skip, then the frames
+//   NAME, AUTH, "(c) ", ANNO  text chunks, read as the tags INAM, IART, ICOP
+//                and ICMT
 // Samples of 1 to 8 bits take one signed byte; 9 to 16 bits two bytes,
 // big-endian, left-justified.
 #pragma once

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sound/coder_settings.h"
+#include "sound/sound_tags.h"
 
 namespace vz {
 
@@ -79,7 +80,9 @@ struct SoundInfo {
   std::int32_t kuvFramesPerBlock = 0;
   std::int32_t BufferSize = 0;
   // Shared: a conversion's output descriptor is a copy of its input's and
-  // writes from the same block.
+  // writes from the same block. A read may put another block buffer of the
+  // same size in its place (a KUV read ahead does), so whoever shares it
+  // takes it again after each read.
   std::shared_ptr<std::uint8_t[]> Buffer;
   std::int32_t xBufferSize = 0;  // half the size of xBuffer1
   std::int32_t xBufferFrames = 0;
@@ -120,6 +123,12 @@ struct SoundInfo {
   // it says 681 at the end. AnnouncedFrames is the header's count.
   bool Incomplete = false;
   std::int32_t AnnouncedFrames = 0;
+  // The file's tags, and the speakers of its channels when the plain WAV
+  // format cannot say them (a WAV channel mask), as its header reader found
+  // them (sound_tags.h); a writer stores what its format can hold.
+  std::vector<SoundTag> Tags;
+  bool HasChannelMask = false;
+  std::uint32_t ChannelMask = 0;  // 0 unless HasChannelMask
   // KUV: the precision drop, effort, verification and trace of this stream.
   CoderSettings Coder;
   // KUV: the thread that shares the coding of each block's channels, or the

@@ -46,14 +46,14 @@ std::string DiskDriver(const test::TempDir& dir) {
          dir.Path("heard.raw").string() + "'";
 }
 
-// Plays `file` (from `start`, as --start takes it, when given) and checks
+// Plays `file` (from `startTime`, as --start takes it, when given) and checks
 // the capture: the expected bytes, then silence. Returns what the tool said.
 std::string ExpectHeardExactly(const test::TempDir& dir, const std::string& file, int precision,
-                               int status = 0, const std::string& start = "",
+                               int status = 0, const std::string& startTime = "",
                                std::size_t startFrame = 0) {
   const auto decoded = test::ReadStream(file);
   EXPECT_EQ(decoded.headerErr, 0);
-  const std::string from = start.empty() ? "" : " --start " + start;
+  const std::string from = startTime.empty() ? "" : " --start " + startTime;
   const test::ToolRun run = test::Kuv(
       dir, "play -p " + std::to_string(precision) + from + " '" + file + "'", DiskDriver(dir));
   EXPECT_EQ(run.status, status) << run.err;

@@ -92,7 +92,8 @@ TEST(KuvToolTest, InfoPrintsThePanelLinesAndGoesOnAfterAFailure) {
             "type=wav channels=2 rate=44100 bits=16 frames=9000 seconds=0.204082 bytes=36044\n");
   EXPECT_EQ(Kuv(dir, "info --json take.one.wav").out,
             "{\"file\": \"take.one.wav\", \"type\": \"wav\", \"channels\": 2, \"rate\": 44100, "
-            "\"bits\": 16, \"frames\": 9000, \"seconds\": 0.204082, \"bytes\": 36044}\n");
+            "\"bits\": 16, \"frames\": 9000, \"seconds\": 0.204082, \"bytes\": 36044, "
+            "\"channel_mask\": null, \"tags\": []}\n");
   EXPECT_EQ(run.err, "junk.wav: Unknown file type (error 673)\n");
 }
 
@@ -228,7 +229,7 @@ TEST(KuvToolTest, RefusedInputsAreDescribedByWhatTheyAre) {
     const char* what;
     int code;
   } cases[] = {
-      {"refuse_extensible_s16_6ch_48000.wav", "16-bit extensible WAV (6 channels)", 672},
+      {"refuse_extensible_s24_6ch_48000.wav", "24-bit extensible WAV (6 channels)", 672},
       {"refuse_float_1ch_48000.wav", "32-bit floating-point WAV", 672},
       {"refuse_s24_1ch_48000.wav", "24-bit PCM WAV", 672},
       {"speech_s16_1ch_48000.aifc", "uncompressed AIFC", 682},
@@ -496,6 +497,66 @@ TEST(KuvToolTest, NoVerifyWritesWithoutTheVerifyingDecode) {
     // Either way the file holds the coder's output, which reading finds wrong.
     EXPECT_EQ(Kuv(dir, "test a.kuv").status, 1);
   }
+}
+
+// A song whose header carries tags, one of them longer than a KUV file's
+// tags can take.
+Bytes TaggedSong(const std::string& comment) {
+  const auto info = [](const char* id, const std::string& text) {
+    return test::RiffChunk(id, test::Cat({Bytes(text.begin(), text.end()), Bytes{0}}));
+  };
+  return test::RiffWave(test::Cat(
+      {test::FmtChunk(1, 2, 44100, 16),
+       test::InfoList(test::Cat({info("INAM", "Caf\xe9 \"live\""), info("ICMT", comment),
+                                 info("IXYZ", "a\x1b[2Jb")})),
+       test::RiffChunk("data", test::Tones16(9000, 2))}));
+}
+
+TEST(KuvToolTest, InfoShowsTheTagsAndTheChannelMask) {
+  test::TempDir dir;
+  dir.Write("tagged.wav", TaggedSong("two\nlines"));
+  const std::uint32_t mask = 0x3F;
+  dir.Write("six.wav", test::RiffWave(test::Cat({test::ExtensibleFmtChunk(6, 8000, 16, 16, mask),
+                                                 test::RiffChunk("data", Bytes(12 * 900, 0))})));
+  const ToolRun run = Kuv(dir, "info tagged.wav six.wav");
+  EXPECT_EQ(run.status, 0);
+  // Control characters of a hostile file are not sent to the terminal.
+  EXPECT_NE(run.out.find("bytes=36110\ntitle (INAM): Caf\xe9 \"live\"\ncomment (ICMT): two?lines\n"
+                         "IXYZ: a?[2Jb\n\nsix\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("bytes=10868\nchannel mask 0x0000003F\n"), std::string::npos) << run.out;
+  // JSON takes UTF-8 as it is and any other byte as Latin-1.
+  const ToolRun json = Kuv(dir, "info --json tagged.wav six.wav");
+  EXPECT_NE(json.out.find("\"bytes\": 36110, \"channel_mask\": null, \"tags\": [{\"id\": \"INAM\", "
+                          "\"text\": \"Caf\\u00e9 \\\"live\\\"\"}, {\"id\": \"ICMT\", \"text\": "
+                          "\"two\\u000alines\"}, {\"id\": \"IXYZ\", \"text\": \"a\\u001b[2Jb\"}]}\n"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"channel_mask\": 63, \"tags\": []}\n"), std::string::npos) << json.out;
+}
+
+TEST(KuvToolTest, NoTagsAndNoChecksumGiveThePlainFormatAndALongTagIsSaid) {
+  test::TempDir dir;
+  dir.Write("tagged.wav", TaggedSong(std::string(70000, 'c')));
+  const std::string plain = dir.Write("plain.wav", Song());
+  ASSERT_EQ(test::ConvertPlain(plain, dir.Path("plain.kuv")).err, 0);
+  const ToolRun bare = Kuv(dir, "convert --no-tags --no-checksum -o bare.kuv tagged.wav");
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.err.find("left out"), std::string::npos) << bare.err;
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("bare.kuv")), test::ReadFileBytes(dir.Path("plain.kuv")));
+
+  const ToolRun kept = Kuv(dir, "convert -o kept.kuv tagged.wav");
+  EXPECT_EQ(kept.status, 0);
+  const std::string said = kept.err.substr(0, kept.err.find('\n') + 1);
+  EXPECT_EQ(said,
+            "tagged.wav: tag ICMT of 70000 bytes left out: a KUV file's tags take at most 65535 "
+            "bytes in all\n");
+  EXPECT_EQ(kept.err.substr(said.size()).rfind("tagged.wav -> kept.kuv ", 0), 0u) << kept.err;
+  const auto r = test::ReadStream(dir.Path("kept.kuv"));
+  ASSERT_EQ(r.info.Tags.size(), 2u);
+  EXPECT_EQ(r.info.Tags[0].id, "INAM");
+  EXPECT_EQ(r.info.Tags[1].id, "IXYZ");
 }
 
 }  // namespace

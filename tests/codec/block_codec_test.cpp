@@ -140,16 +140,25 @@ void ExpectRoundTrips(const std::vector<Sample>& samples, int m, int g, int t, i
     SCOPED_TRACE(testing::Message() << name << " m=" << m << " g=" << g << " t=" << t
                                     << " nc=" << nc << " channel=" << channel);
     ASSERT_GE(c.counted, c.kept);
-    std::vector<Sample> back(samples.size(), 0x55);
-    ASSERT_EQ(sUnDoKUV(c.bytes.data(), c.bytes.size(), back.data() + channel, nv, m, g, t, nc), 0);
-    for (std::size_t i = channel; i < samples.size(); i += nc) ASSERT_EQ(back[i], samples[i]) << i;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      if (int(i % nc) != channel) {
-        ASSERT_EQ(back[i], Sample(0x55)) << "wrote outside its channel";
+    for (const auto isa : {DecoderIsa::kPlain, DecoderIsa::kBmi2}) {
+      // Both builds of the decoder run wherever the tests run.
+      if (isa == DecoderIsa::kBmi2) {
+        ASSERT_TRUE(__builtin_cpu_supports("bmi2")) << "cannot test the BMI2 decoder here";
       }
+      SCOPED_TRACE(isa == DecoderIsa::kBmi2 ? "BMI2 decoder" : "plain decoder");
+      std::vector<Sample> back(samples.size(), 0x55);
+      ASSERT_EQ(
+          sUnDoKUV(c.bytes.data(), c.bytes.size(), back.data() + channel, nv, m, g, t, nc, isa), 0);
+      for (std::size_t i = channel; i < samples.size(); i += nc) ASSERT_EQ(back[i], samples[i]) << i;
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (int(i % nc) != channel) {
+          ASSERT_EQ(back[i], Sample(0x55)) << "wrote outside its channel";
+        }
+      }
+      ASSERT_EQ(vUnDoKUV(c.bytes.data(), c.bytes.size(), samples.data() + channel, nv, m, g, t, nc,
+                         isa),
+                0);
     }
-    ASSERT_EQ(vUnDoKUV(c.bytes.data(), c.bytes.size(), samples.data() + channel, nv, m, g, t, nc),
-              0);
   }
 }
 

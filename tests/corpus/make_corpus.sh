@@ -9,8 +9,9 @@
 # says so and exits 0, and the tests that need the corpus skip (with
 # VEZAZI_REQUIRE_FIXTURES set, as CI sets it, it exits 1 and they fail). Deterministic
 # for the same package versions (sox -R fixes its dither seed and AIFF stamps).
-# 6-channel WAV is written with format tag 1 (-t wavpcm); the extensible
-# variant is among the refused files.
+# 6-channel WAV is written both with format tag 1 (-t wavpcm) and, as sox
+# writes it by default, in the extensible form; a 24-bit extensible one is
+# among the refused files.
 # Writes OUTDIR/MANIFEST.tsv: file, type, rate, bits, channels, frames, as sox
 # reads them: the second opinion the readers are tested against.
 set -euo pipefail
@@ -18,7 +19,7 @@ export LC_ALL=C
 
 OUT=${1:?usage: make_corpus.sh OUTDIR}
 PKGS=(sox perl alsa-utils fb-music-high openmpt123)
-VERSION=3  # bump when the files below change
+VERSION=4  # bump when the files below change
 
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
@@ -86,11 +87,26 @@ sx -D -n -r 44100 -c 2 -b 16 -e signed silence_s16_2ch_44100.wav trim 0 2
 sx -D -n -r 11025 -c 1 -b 8 -e unsigned silence_u8_1ch_11025.wav trim 0 1
 sx music_s16_2ch_44100.wav short_s16_2ch_44100_50frames.wav trim 100000s 50s
 sx "$T/speech.wav" short_s16_1ch_48000_1frame.wav trim 20000s 1s
+# sox writes no LIST/INFO chunk: put one after the format chunk, odd texts
+# padded, as other writers do.
+perl -e '
+  local $/; open(my $f, "<:raw", $ARGV[0]) or die; my $d = <$f>; close $f;
+  my $list = "INFO";
+  for (["INAM", "Fifty frames\0"], ["IART", "vezazi corpus\0"], ["ICMT", "odd\0"]) {
+    my ($id, $text) = @$_;
+    $list .= $id . pack("V", length $text) . $text . (length($text) % 2 ? "\0" : "");
+  }
+  substr($d, 36, 0) = "LIST" . pack("V", length $list) . $list;
+  substr($d, 4, 4) = pack("V", length($d) - 8);
+  open(my $o, ">:raw", $ARGV[1]) or die; print $o $d; close $o;
+' short_s16_2ch_44100_50frames.wav short_tagged_s16_2ch_44100_50frames.wav
 sx -D -r 44100 -c 2 -n -b 16 -e signed noise_s16_2ch_44100.wav synth 2 whitenoise
 sx "$T/speech.wav" -b 24 -t wavpcm refuse_s24_1ch_48000.wav trim 0 0.5
 sx "$T/speech.wav" -e floating-point -b 32 refuse_float_1ch_48000.wav trim 0 0.5
 sx -M "$T/front.wav" "$T/mid.wav" "$T/lfe.wav" "$T/rear.wav" -b 16 \
-   refuse_extensible_s16_6ch_48000.wav trim 0 0.5
+   surround_ext_s16_6ch_48000.wav trim 0 1.5
+sx -M "$T/front.wav" "$T/mid.wav" "$T/lfe.wav" "$T/rear.wav" -b 24 \
+   refuse_extensible_s24_6ch_48000.wav trim 0 0.5
 
 # 12-bit AIFF: sox writes no 12-bit AIFF, so cut a 16-bit one in place: the
 # COMM sample size becomes 12 and the low four bits of every sample 0.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "codec/kuv_blocks.h"
+#include "engine/conversion.h"
 #include "engine/file_queues.h"
 #include "sound/errors.h"
 #include "support/conversion_helpers.h"
@@ -86,6 +87,22 @@ TEST_F(FailureReportsTest, AWrongBlockFoundByTheVerifyingDecodeIsPlacedInTime) {
             (std::vector<std::string>{FileErrorReportText(
                 kBadCompressedRecord, song,
                 "1 damaged block, at 0.00; " + dir.Path("out/song.kuv").string() + " kept")}));
+}
+
+TEST_F(FailureReportsTest, TagsAConversionLeavesOutAreSaidAndTheFileIsKept) {
+  const std::string comment(70000, 'c');
+  const std::string song = dir.Write(
+      "song.wav",
+      test::RiffWave(test::Cat(
+          {test::FmtChunk(1, 1, 8000, 16),
+           test::InfoList(test::Cat({test::RiffChunk("INAM", test::Text("Song")),
+                                     test::RiffChunk("ICMT", Bytes(comment.begin(), comment.end()))})),
+           test::RiffChunk("data", Bytes(1600, 0))})));
+  EnQFile(song, 0, 0, 1);
+  ASSERT_TRUE(WorkersEnd());
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{song + ": " + TagLeftOutText({"ICMT", comment}) + "\n"}));
+  EXPECT_TRUE(fs::exists(dir.Path("out/song.kuv")));
 }
 
 }  // namespace

@@ -54,9 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 6;
 
   // The decoder writes exactly nv samples with stride nc; the vector is
-  // sized to that, so the sanitizer sees any write beyond.
+  // sized to that, so the sanitizer sees any write beyond. Its plain build
+  // decodes the same bytes to the same samples and verdict.
   std::vector<std::uint8_t> out((static_cast<std::size_t>(p.nv - 1) * p.nc + 1) * (p.m / 8));
-  vz::sUnDoKUV(data, size, out.data(), p.nv, p.m, p.g, p.t, p.nc);
+  const vz::OSErr err = vz::sUnDoKUV(data, size, out.data(), p.nv, p.m, p.g, p.t, p.nc);
+  std::vector<std::uint8_t> plain(out.size());
+  if (vz::sUnDoKUV(data, size, plain.data(), p.nv, p.m, p.g, p.t, p.nc, vz::DecoderIsa::kPlain) !=
+          err ||
+      plain != out) {
+    std::abort();
+  }
   vz::vUnDoKUV(data, size, out.data(), p.nv, p.m, p.g, p.t, p.nc);
 
   switch (p.m) {

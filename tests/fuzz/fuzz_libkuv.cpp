@@ -1,12 +1,14 @@
 // libFuzzer harness: arbitrary bytes through libkuv's C API, opened from
 // memory: the stream's info, a read to the end in uneven pieces, then seeks
-// to frames spread over the stream (and past it), each followed by a read.
+// to frames spread over the stream (and past it), each followed by a read;
+// and the tags the header holds.
 // Whatever the bytes, every call returns, frames never exceed the stream's
 // count, and the decoder says where it is.
 #include <kuv.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   kuv_stream_info info;
   if (kuv_decoder_info(d, &info) != KUV_OK || info.channels < 1) __builtin_trap();
+  const kuv_tag* tags = nullptr;
+  const std::size_t count = kuv_decoder_tags(d, &tags);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::strlen(tags[i].id) != 4 || tags[i].text[0] == '\0') __builtin_trap();
+  }
   std::vector<std::int16_t> buffer;
   const long all = ReadUpTo(d, info, &buffer, 1L << 24);
   if (static_cast<std::uint64_t>(all) > info.frames) __builtin_trap();

@@ -6,10 +6,13 @@
 # from memory, through callbacks, with seeks) and compares it with the WAV,
 # and encodes the WAV into a KUV that `kuv test` must pass.
 #
-#   installed_c_test.sh BUILD_DIR C_COMPILER CORPUS_DIR [C_FLAGS...]
+#   installed_c_test.sh BUILD_DIR C_COMPILER LINKER CORPUS_DIR [C_FLAGS...]
+#
+# LINKER is the C compiler, except in a sanitized build, whose C++ runtime
+# checks in the library need the C++ driver's sanitizer runtime.
 set -euo pipefail
-build=$1 cc=$2 corpus=$3
-shift 3
+build=$1 cc=$2 link=$3 corpus=$4
+shift 4
 here=$(cd "$(dirname "$0")" && pwd)
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
@@ -24,12 +27,13 @@ for f in include/kuv.h lib/pkgconfig/kuv.pc lib/libkuv.a lib/libkuv.so; do
 done
 
 # shellcheck disable=SC2046
-"$cc" -std=c99 -Wall -Wextra -Werror "$@" "$here/kuv_c_program.c" -o "$T/shared" \
-  $(pkg-config --cflags --libs kuv) -Wl,-rpath,"$prefix/lib"
+"$cc" -std=c99 -Wall -Wextra -Werror "$@" $(pkg-config --cflags kuv) \
+  -c "$here/kuv_c_program.c" -o "$T/program.o"
+# shellcheck disable=SC2046
+"$link" "$@" "$T/program.o" -o "$T/shared" $(pkg-config --libs kuv) -Wl,-rpath,"$prefix/lib"
 # The static library alone, with what pkg-config says it needs.
 # shellcheck disable=SC2046
-"$cc" -std=c99 -Wall -Wextra -Werror "$@" "$here/kuv_c_program.c" -o "$T/static" \
-  $(pkg-config --cflags kuv) "$prefix/lib/libkuv.a" \
+"$link" "$@" "$T/program.o" -o "$T/static" "$prefix/lib/libkuv.a" \
   $(pkg-config --static --libs kuv | sed 's/-lkuv\b//')
 if ldd "$T/static" | grep -q libkuv; then
   echo "installed_c_test: the static program loads libkuv.so" >&2

@@ -313,6 +313,47 @@ TEST(LibKuvTest, ADamagedBlockIsMutedAndCountedAsVezaziDoes) {
   EXPECT_TRUE(std::equal(d.samples.begin(), d.samples.begin() + 3 * 4412 * 2, f.sound.begin()));
 }
 
+// A header whose frame count differs from what its blocks hold: only the
+// header's frames are delivered, and a seek past the blocks is refused.
+TEST(LibKuvTest, AHeaderThatMiscountsItsFramesIsBelievedOnlyAsFarAsTheBlocksGo) {
+  Fixture f;
+  const Bytes whole = test::ReadFileBytes(f.kuv);
+  const long total = static_cast<long>(f.sound.size() / 2);
+  for (const long counted : {total - 100, total + 2 * 4412}) {
+    SCOPED_TRACE(counted);
+    Bytes bytes = whole;
+    StoreBE32(bytes.data() + 22, static_cast<std::uint32_t>(counted));
+    int err;
+    kuv_decoder* d = kuv_decoder_open_memory(bytes.data(), bytes.size(), &err);
+    ASSERT_NE(d, nullptr) << kuv_strerror(err);
+    const long held = std::min(counted, total);
+    ASSERT_EQ(kuv_decoder_seek(d, static_cast<std::uint64_t>(held - 5000)), KUV_OK);
+    const Samples tail = ReadSome(d, 10000);
+    ASSERT_EQ(tail.size(), 5000u * 2);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), f.sound.begin() + (held - 5000) * 2));
+    if (counted > total) {
+      EXPECT_EQ(kuv_decoder_seek(d, static_cast<std::uint64_t>(total + 10)), KUV_ERR_SEEK);
+      // And the decoder is where it was.
+      EXPECT_EQ(kuv_decoder_tell(d), static_cast<std::uint64_t>(total));
+    }
+    kuv_decoder_close(d);
+    const Decoded all = [&] {
+      kuv_decoder* again = kuv_decoder_open_memory(bytes.data(), bytes.size(), &err);
+      Decoded out = DecodeAll(again);
+      kuv_decoder_close(again);
+      return out;
+    }();
+    EXPECT_EQ(all.samples.size(), static_cast<std::size_t>(held) * 2);
+    EXPECT_TRUE(std::equal(all.samples.begin(), all.samples.end(), f.sound.begin()));
+    if (counted < total) {
+      EXPECT_EQ(all.err, KUV_OK);
+      EXPECT_EQ(all.damage.damaged_blocks, 1u) << "the last block overruns the count";
+    } else {
+      EXPECT_LT(all.err, 0) << "the blocks end before the count";
+    }
+  }
+}
+
 // A caller's stream over a byte vector, failing where told.
 struct CallerFile {
   Bytes bytes;
@@ -398,6 +439,54 @@ TEST(LibKuvTest, ANamedOutputReplacesTheOldFileOnlyWhenComplete) {
   const int wrote = kuv_encoder_write_s16(e, f.sound.data(), static_cast<long>(f.sound.size() / 2));
   const int closed = kuv_encoder_close(e);
   EXPECT_EQ(wrote != KUV_OK ? wrote : closed, KUV_ERR_WRITE);
+}
+
+TEST(LibKuvTest, TagsGoInAndComeBack) {
+  Fixture f;
+  const std::vector<std::pair<std::string, std::string>> wanted = {
+      {"INAM", "Un été à Paris"}, {"IART", "Les Quatre"}, {"ICMT", std::string(3000, 'x')}};
+  kuv_encoder_settings settings;
+  kuv_encoder_default_settings(&settings, 2, 16, 44100);
+  int err;
+  const std::string path = f.dir.Path("tagged.kuv");
+  kuv_encoder* e = kuv_encoder_open(path.c_str(), &settings, &err);
+  ASSERT_NE(e, nullptr);
+  for (const auto& [id, text] : wanted) {
+    EXPECT_EQ(kuv_encoder_add_tag(e, id.c_str(), text.c_str()), KUV_OK) << id;
+  }
+  const struct {
+    const char* id;
+    std::string text;
+    int expected;
+  } refused[] = {
+      {"NAM", "three letters", KUV_ERR_ARGUMENT},
+      {"IN\nM", "a line break", KUV_ERR_ARGUMENT},
+      {"INAM", "", KUV_ERR_ARGUMENT},
+      {"ICMT", std::string(70000, 'y'), KUV_ERR_TOO_LARGE},
+  };
+  for (const auto& r : refused) EXPECT_EQ(kuv_encoder_add_tag(e, r.id, r.text.c_str()), r.expected);
+  EXPECT_EQ(kuv_encoder_add_tag(e, "INAM", nullptr), KUV_ERR_ARGUMENT);
+  ASSERT_EQ(kuv_encoder_write_s16(e, f.sound.data(), 100), KUV_OK);
+  EXPECT_EQ(kuv_encoder_add_tag(e, "IGNR", "too late"), KUV_ERR_ARGUMENT);
+  ASSERT_EQ(kuv_encoder_close(e), KUV_OK);
+
+  kuv_decoder* d = kuv_decoder_open(path.c_str(), &err);
+  ASSERT_NE(d, nullptr);
+  const kuv_tag* tags = nullptr;
+  ASSERT_EQ(kuv_decoder_tags(d, &tags), wanted.size());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    EXPECT_EQ(tags[i].id, wanted[i].first);
+    EXPECT_EQ(tags[i].text, wanted[i].second);
+  }
+  EXPECT_EQ(kuv_decoder_read_s16(d, f.sound.data(), 100), 100) << "the tags are not samples";
+  kuv_decoder_close(d);
+
+  // Without tags: none, and a null array.
+  d = kuv_decoder_open(f.kuv.c_str(), &err);
+  EXPECT_EQ(kuv_decoder_tags(d, &tags), 0u);
+  EXPECT_EQ(tags, nullptr);
+  kuv_decoder_close(d);
+  EXPECT_EQ(kuv_decoder_tags(nullptr, &tags), 0u);
 }
 
 TEST(LibKuvTest, EveryFailureIsACodeWithWords) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sound/dispatch.h"
 #include "support/read_stream.h"
 #include "support/sound_files.h"
@@ -112,6 +114,34 @@ TEST(AiffReadTest, AifcIsRefusedWithItsOwnCode) {
   s.FilePath = dir.Write("a.aifc", file);
   EXPECT_EQ(ReadHeader(&s), kAIFCRefused);
   EXPECT_EQ(s.FramesRemaining, 0);
+}
+
+TEST(AiffTagsTest, TextChunksAnywhereBecomeTagsAndLengthsAreBounded) {
+  const Bytes comm = CommChunk(2, 100, 16, 44100);
+  const Bytes ssnd = SsndChunk(0, BigEndianStereo(100));
+  const struct {
+    const char* name;
+    Bytes chunks;
+    std::vector<SoundTag> tags;
+  } cases[] = {
+      {"each text chunk, odd ones padded, before and after the sound",
+       Cat({IffChunk("NAME", test::Text("Song")), comm, IffChunk("AUTH", test::Text("Band")),
+            ssnd, IffChunk("(c) ", test::Text("2024 me")), IffChunk("ANNO", test::Text("Take 1"))}),
+       {{"INAM", "Song"}, {"IART", "Band"}, {"ICOP", "2024 me"}, {"ICMT", "Take 1"}}},
+      {"several annotations, one stopped at a NUL, an empty one passed over",
+       Cat({comm, ssnd, IffChunk("ANNO", Cat({test::Text("one"), Bytes{0, 'x'}})),
+            IffChunk("ANNO", {}), IffChunk("ANNO", test::Text("two"))}),
+       {{"ICMT", "one"}, {"ICMT", "two"}}},
+      {"a text chunk whose length runs past the end of the file",
+       Cat({comm, ssnd, test::Text("NAME"), test::BE32(0x7FFFFFF0), test::Text("Song")}), {}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const auto r = test::ReadStream(dir.Write("a.aiff", IffForm("AIFF", c.chunks)));
+    ASSERT_EQ(r.headerErr, 0) << c.name;
+    EXPECT_EQ(r.info.Tags, c.tags) << c.name;
+    EXPECT_EQ(r.samples, NativeStereo(100)) << c.name;
+  }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ Bytes Wav(const Bytes& chunks) {
 Bytes WavWithFmt(std::uint16_t tag, std::int16_t channels, std::int32_t rate, std::int16_t bits) {
   return RiffWave(Cat({FmtChunk(tag, channels, rate, bits), RiffChunk("data", kData)}));
 }
+Bytes Extensible(const Bytes& fmt) {
+  return RiffWave(Cat({fmt, RiffChunk("data", kData)}));
+}
 Bytes Aiff(std::int16_t channels, std::int32_t frames, std::int16_t bits, double rate) {
   return IffForm("AIFF", Cat({CommChunk(channels, frames, bits, rate), SsndChunk(0, kData)}));
 }
@@ -63,6 +66,8 @@ std::vector<Malformed> Cases() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Bytes comm = CommChunk(1, 100, 16, 8000);
+  const Bytes fullExtension = test::ExtensibleFmtChunk(6, 48000, 16, 16, 0x3F);
+  const Bytes cutExtension(fullExtension.begin() + 8, fullExtension.begin() + 8 + 30);
   return {
       {"empty file", {}, kEndOfFile, "empty file"},
       {"unknown contents", Bytes(80, 'z'), kUnknownFileType, kUnknown},
@@ -89,8 +94,30 @@ std::vector<Malformed> Cases() {
       {"24-bit PCM", WavWithFmt(1, 2, 44100, 24), kUnsupportedFileType, Refused("24-bit PCM WAV")},
       {"floating point", WavWithFmt(3, 1, 44100, 16), kUnsupportedFileType,
        Refused("16-bit floating-point WAV")},
-      {"extensible", WavWithFmt(0xFFFE, 2, 44100, 16), kUnsupportedFileType,
+      {"extensible without its extension", WavWithFmt(0xFFFE, 2, 44100, 16), kUnsupportedFileType,
+       Refused("16-bit extensible WAV (2 channels) whose format chunk holds 16 bytes")},
+      {"extensible cut inside its extension", Wav(Cat({RiffChunk("fmt ", cutExtension),
+                                                       RiffChunk("data", kData)})),
+       kUnsupportedFileType,
+       Refused("16-bit extensible WAV (6 channels) whose format chunk holds 30 bytes")},
+      {"extensible whose extension says it is short",
+       Extensible(test::ExtensibleFmtChunk(6, 48000, 16, 16, 0x3F, true, 10)), kUnsupportedFileType,
+       Refused("16-bit extensible WAV (6 channels) with a 10-byte extension")},
+      {"extensible of no valid bits", Extensible(test::ExtensibleFmtChunk(2, 48000, 16, 0, 0x3)),
+       kUnsupportedFileType, Refused("16-bit extensible WAV (2 channels) of 0 valid bits")},
+      {"extensible of more valid bits than a sample holds",
+       Extensible(test::ExtensibleFmtChunk(2, 48000, 16, 20, 0x3)), kUnsupportedFileType,
+       Refused("16-bit extensible WAV (2 channels) of 20 valid bits")},
+      {"extensible floating point",
+       Extensible(test::ExtensibleFmtChunk(6, 48000, 32, 32, 0x3F, false)), kUnsupportedFileType,
+       Refused("32-bit extensible WAV (6 channels)")},
+      {"extensible 16-bit floating point",
+       Extensible(test::ExtensibleFmtChunk(2, 48000, 16, 16, 0x3, false)), kUnsupportedFileType,
        Refused("16-bit extensible WAV (2 channels)")},
+      {"extensible 24-bit PCM", Extensible(test::ExtensibleFmtChunk(6, 48000, 24, 24, 0x3F)),
+       kUnsupportedFileType, Refused("24-bit extensible WAV (6 channels)")},
+      {"extensible PCM with 0 channels", Extensible(test::ExtensibleFmtChunk(0, 48000, 16, 16, 0)),
+       kUnsupportedFileType, Refused("PCM WAV with 0 channels")},
       {"A-law", WavWithFmt(6, 1, 8000, 8), kUnsupportedFileType, Refused("8-bit A-law WAV")},
       {"a format tag without a name", WavWithFmt(0x1234, 1, 8000, 16), kUnsupportedFileType,
        Refused("WAV with format tag 0x1234")},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "sound/byte_order.h"
 #include "sound/dispatch.h"
 #include "sound/failure_cause.h"
@@ -16,8 +20,10 @@ namespace {
 using test::Bytes;
 using test::Cat;
 using test::FmtChunk;
+using test::InfoList;
 using test::RiffChunk;
 using test::RiffWave;
+using test::Text;
 
 // Frames 0, 1, 2, ... of 16-bit stereo, both channels alike.
 Bytes Stereo16(int frames) {
@@ -177,6 +183,171 @@ TEST(WavWriteTest, ABlockThatWouldCarryTheFilePast2GiBEndsIt) {
     EXPECT_EQ(WriteBlock(&so), spare ? kNoErr : kOutputTooLarge) << spare;
     so.File.reset();
     EXPECT_EQ(std::filesystem::file_size(dir.Path("o.wav")), spare ? blockBytes : 0u) << spare;
+  }
+}
+
+// A text chunk of an INFO list: the text and a NUL, as most writers make it.
+Bytes Info(const char* id, const std::string& text) {
+  return RiffChunk(id, Cat({Bytes(text.begin(), text.end()), Bytes{0}}));
+}
+
+std::vector<SoundTag> Tags(std::initializer_list<std::pair<const char*, const char*>> tags) {
+  std::vector<SoundTag> out;
+  for (const auto& [id, text] : tags) out.push_back({id, text});
+  return out;
+}
+
+TEST(WavTagsTest, InfoListsAreReadWhereverTheyLieAndHowEverTheyAreCut) {
+  const Bytes data = Stereo16(500);
+  const Bytes fmt = FmtChunk(1, 2, 44100, 16);
+  const Bytes title = Info("INAM", "Song"), artist = Info("IART", "Band");
+  Bytes many;
+  for (int i = 0; i < 70; ++i) many = Cat({many, Info("ICMT", "c")});
+  std::vector<SoundTag> manyTags(kMaxSoundTags, SoundTag{"ICMT", "c"});
+  const struct {
+    const char* name;
+    Bytes file;
+    std::vector<SoundTag> tags;
+  } cases[] = {
+      {"list before the data",
+       RiffWave(Cat({fmt, InfoList(Cat({title, artist})), RiffChunk("data", data)})),
+       Tags({{"INAM", "Song"}, {"IART", "Band"}})},
+      {"list after the data",
+       RiffWave(Cat({fmt, RiffChunk("data", data), InfoList(Cat({title, artist}))})),
+       Tags({{"INAM", "Song"}, {"IART", "Band"}})},
+      {"lists on both sides, and another kind of list",
+       RiffWave(Cat({fmt, InfoList(title), RiffChunk("LIST", Cat({Text("adtl"), artist})),
+                     RiffChunk("data", data), InfoList(artist)})),
+       Tags({{"INAM", "Song"}, {"IART", "Band"}})},
+      {"odd texts with their pad bytes, every usual id and one of a writer's own",
+       RiffWave(Cat({fmt,
+                     InfoList(Cat({RiffChunk("IPRD", Text("Album")), RiffChunk("ICRD", Text("2024")),
+                                   RiffChunk("IGNR", Text("Pop")), RiffChunk("ITRK", Text("7")),
+                                   RiffChunk("ICOP", Text("(c) me")), RiffChunk("ISFT", Text("x")),
+                                   RiffChunk("IENG", Text("Eng"))})),
+                     RiffChunk("data", data)})),
+       Tags({{"IPRD", "Album"}, {"ICRD", "2024"}, {"IGNR", "Pop"}, {"ITRK", "7"},
+             {"ICOP", "(c) me"}, {"ISFT", "x"}, {"IENG", "Eng"}})},
+      {"odd texts whose writer left the pad out",
+       RiffWave(Cat({fmt, InfoList(Cat({RiffChunk("INAM", Text("Odd"), false), artist})),
+                     RiffChunk("data", data)})),
+       Tags({{"INAM", "Odd"}, {"IART", "Band"}})},
+      {"a text stops at its NUL; empty texts and unprintable ids are passed over",
+       RiffWave(Cat({fmt,
+                     InfoList(Cat({RiffChunk("INAM", Cat({Text("Left"), Bytes{0}, Text("over")})),
+                                   Info("ICMT", ""), Info("", "binary"),
+                                   artist})),
+                     RiffChunk("data", data)})),
+       Tags({{"INAM", "Left"}, {"IART", "Band"}})},
+      {"a text chunk running past its list ends the list",
+       RiffWave(Cat({fmt,
+                     InfoList(Cat({title, Text("IART"), test::LE32(0x7FFFFFF0), Text("Band")})),
+                     RiffChunk("data", data)})),
+       Tags({{"INAM", "Song"}})},
+      {"a list too short for its type",
+       RiffWave(Cat({fmt, RiffChunk("LIST", Text("IN")), RiffChunk("data", data)})), {}},
+      {"a list whose length runs far past the end of the file, after the data",
+       RiffWave(Cat({fmt, RiffChunk("data", data), Text("LIST"), test::LE32(0xFFFFFFF0),
+                     Text("INFO"), title})),
+       {}},
+      {"more tags than a reader takes", RiffWave(Cat({fmt, InfoList(many), RiffChunk("data", data)})),
+       manyTags},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const auto r = test::ReadStream(dir.Write("a.wav", c.file));
+    ASSERT_EQ(r.headerErr, 0) << c.name;
+    EXPECT_EQ(r.info.Tags, c.tags) << c.name;
+    EXPECT_FALSE(r.info.HasChannelMask) << c.name;
+    EXPECT_EQ(r.blockErr, 0) << c.name;
+    EXPECT_EQ(r.samples, data) << c.name;
+  }
+}
+
+TEST(WavTagsTest, TagsAreWrittenInAnInfoListBeforeTheData) {
+  test::TempDir dir;
+  SoundInfo shape = test::StreamShape(2, 16, 44100);
+  shape.Tags = Tags({{"INAM", "Odd"}, {"IART", "Even"}});
+  ASSERT_EQ(test::WriteStream(dir.Path("out.wav"), kTypeWAV, shape, Stereo16(300)), 0);
+  // Text, NUL and pad: "Odd" takes 4 bytes, "Even" 5 and a pad.
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("out.wav")),
+            RiffWave(Cat({FmtChunk(1, 2, 44100, 16),
+                          InfoList(Cat({Info("INAM", "Odd"), Info("IART", "Even")})),
+                          RiffChunk("data", Stereo16(300))})));
+}
+
+// Extensible PCM as sox writes it whenever a file has more than two
+// channels, read as sox reads it and written back in the same form.
+TEST(WavExtensibleTest, FilesSoxWritesReadAsSoxReadsThemAndWriteBackAlike) {
+  const struct {
+    const char* args;
+    int channels, bits;
+    std::uint32_t mask;
+  } cases[] = {
+      {"-r 44100 -c 6 -b 16", 6, 16, 0x3F},
+      {"-r 8000 -c 3 -b 16", 3, 16, 0},
+      {"-r 11025 -c 4 -b 8 -e unsigned", 4, 8, 0x33},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    test::TempDir dir;
+    std::string said;
+    ASSERT_TRUE(test::RunSox(dir, std::string("-n ") + c.args + " x.wav synth 0.5 sine 440", &said))
+        << said;
+    ASSERT_TRUE(test::RunSox(dir, "x.wav -t raw -e signed -L x.raw", &said)) << said;
+    const auto r = test::ReadStream(dir.Path("x.wav"));
+    ASSERT_EQ(r.headerErr, 0);
+    EXPECT_EQ(r.info.sd.numChannels, c.channels);
+    EXPECT_EQ(r.info.sd.sampleSize, c.bits);
+    EXPECT_TRUE(r.info.HasChannelMask);
+    EXPECT_EQ(r.info.ChannelMask, c.mask);
+    EXPECT_EQ(r.blockErr, 0);
+    EXPECT_TRUE(r.samples == test::ReadFileBytes(dir.Path("x.raw")));
+
+    ASSERT_EQ(test::WriteStream(dir.Path("out.wav"), kTypeWAV, r.info, r.samples), 0);
+    const Bytes sox = test::ReadFileBytes(dir.Path("x.wav"));
+    const Bytes out = test::ReadFileBytes(dir.Path("out.wav"));
+    // The same format chunk; sox adds a fact chunk, which says nothing more.
+    ASSERT_GE(out.size(), 68u);
+    EXPECT_EQ(Bytes(out.begin() + 12, out.begin() + 60), Bytes(sox.begin() + 12, sox.begin() + 60));
+    const auto back = test::ReadStream(dir.Path("out.wav"));
+    EXPECT_TRUE(back.info.HasChannelMask);
+    EXPECT_EQ(back.info.ChannelMask, c.mask);
+    EXPECT_TRUE(back.samples == r.samples);
+  }
+}
+
+TEST(WavExtensibleTest, AMaskThePlainFormatCannotSayIsKeptAndAUsualOneIsNot) {
+  const Bytes data = Stereo16(400);
+  const struct {
+    const char* name;
+    Bytes fmt;
+    std::uint32_t mask;
+    bool writtenExtensible;
+  } cases[] = {
+      {"stereo in its usual places", test::ExtensibleFmtChunk(2, 44100, 16, 16, 0x3), 0, false},
+      {"stereo on the side speakers", test::ExtensibleFmtChunk(2, 44100, 16, 16, 0x600), 0x600,
+       true},
+      {"12 valid bits of 16", test::ExtensibleFmtChunk(2, 44100, 16, 12, 0x3), 0, false},
+      {"an extension said to be longer", test::ExtensibleFmtChunk(2, 44100, 16, 16, 0x30, true, 24), 0x30,
+       true},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const auto r = test::ReadStream(dir.Write("in.wav", RiffWave(Cat({c.fmt, RiffChunk("data", data)}))));
+    ASSERT_EQ(r.headerErr, 0) << c.name;
+    EXPECT_EQ(r.info.HasChannelMask, c.writtenExtensible) << c.name;
+    EXPECT_EQ(r.info.ChannelMask, c.mask) << c.name;
+    EXPECT_EQ(r.samples, data) << c.name;
+    ASSERT_EQ(test::WriteStream(dir.Path("out.wav"), kTypeWAV, r.info, r.samples), 0);
+    const Bytes out = test::ReadFileBytes(dir.Path("out.wav"));
+    if (c.writtenExtensible) {
+      EXPECT_EQ(out, RiffWave(Cat({test::ExtensibleFmtChunk(2, 44100, 16, 16, c.mask),
+                                   RiffChunk("data", data)})))
+          << c.name;
+    } else {
+      EXPECT_EQ(out, test::SimpleWav(2, 44100, 16, data)) << c.name;
+    }
   }
 }
 

@@ -5,7 +5,7 @@ namespace vz::test {
 
 ConversionResult Convert(const std::string& input, const std::string& output,
                          std::int16_t precision, CoderBlockSettings coder, bool replace,
-                         bool checksums) {
+                         bool checksums, bool tags) {
   ConversionRequest request;
   request.input = input;
   request.output = output;
@@ -13,6 +13,7 @@ ConversionResult Convert(const std::string& input, const std::string& output,
   request.replaceExisting = replace;
   request.coder = coder;
   request.blockChecksums = checksums;
+  request.tags = tags;
   return ConvertFile(request, nullptr);
 }
 

@@ -22,7 +22,7 @@ inline const EffortCase kEfforts[] = {
 
 ConversionResult Convert(const std::string& input, const std::string& output,
                          std::int16_t precision = 16, CoderBlockSettings coder = {},
-                         bool replace = false, bool checksums = true);
+                         bool replace = false, bool checksums = true, bool tags = true);
 
 // The plain format, byte for byte as any writer of it makes it.
 inline ConversionResult ConvertPlain(const std::string& input, const std::string& output,

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,6 +55,22 @@ Bytes FmtChunk(std::uint16_t tag, std::int16_t channels, std::int32_t rate, std:
                                 LE16(std::uint16_t(bits))}));
 }
 
+Bytes ExtensibleFmtChunk(std::int16_t channels, std::int32_t rate, std::int16_t bits,
+                         std::uint16_t validBits, std::uint32_t mask, bool pcm,
+                         std::uint16_t extension) {
+  const int align = channels * bits / 8;
+  const Bytes subFormat = {std::uint8_t(pcm ? 1 : 3), 0, 0, 0, 0, 0, 0x10, 0,
+                           0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  return RiffChunk("fmt ", Cat({LE16(0xFFFE), LE16(std::uint16_t(channels)), LE32(rate),
+                                LE32(std::uint32_t(rate * align)), LE16(std::uint16_t(align)),
+                                LE16(std::uint16_t(bits)), LE16(extension), LE16(validBits),
+                                LE32(mask), subFormat}));
+}
+
+Bytes InfoList(const Bytes& chunks) {
+  return RiffChunk("LIST", Cat({Text("INFO"), chunks}));
+}
+
 Bytes RiffWave(const Bytes& chunks) {
   return Cat({Text("RIFF"), LE32(std::uint32_t(chunks.size() + 4)), Text("WAVE"), chunks});
 }
@@ -102,6 +119,18 @@ std::string TempDir::Write(const std::string& name, const Bytes& bytes) const {
 Bytes ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool RunSox(const TempDir& dir, const std::string& args, std::string* said) {
+  const std::string command =
+      "cd '" + dir.Path("").string() + "' && sox -V1 " + args + " 2>&1";
+  said->clear();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe)) *said += line;
+  const int status = pclose(pipe);
+  return status == 0;
 }
 
 }  // namespace vz::test

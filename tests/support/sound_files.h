@@ -24,6 +24,14 @@ Bytes RiffChunk(const char* id, const Bytes& contents, bool pad = true);
 Bytes IffChunk(const char* id, const Bytes& contents, bool pad = true);
 
 Bytes FmtChunk(std::uint16_t tag, std::int16_t channels, std::int32_t rate, std::int16_t bits);
+// A format chunk of tag 0xFFFE: the PCM fields, then an extension of
+// `extension` bytes (22 in a well-formed one) giving the valid bits, the
+// channel mask and the sub-format, PCM's or floating point's.
+Bytes ExtensibleFmtChunk(std::int16_t channels, std::int32_t rate, std::int16_t bits,
+                         std::uint16_t validBits, std::uint32_t mask, bool pcm = true,
+                         std::uint16_t extension = 22);
+// A LIST chunk of type INFO holding the given chunks (RiffChunk("INAM", ...)).
+Bytes InfoList(const Bytes& chunks);
 // "RIFF" size "WAVE" followed by the chunks.
 Bytes RiffWave(const Bytes& chunks);
 // A plain 44-byte-header WAV file holding `data`.
@@ -50,5 +58,9 @@ class TempDir {
 };
 
 Bytes ReadFileBytes(const std::filesystem::path& path);
+
+// Runs sox with `args` (-V1 first), in `dir`; false, with what it said, when
+// sox is missing or fails, which a test takes as its own failure.
+bool RunSox(const TempDir& dir, const std::string& args, std::string* said);
 
 }  // namespace vz::test

@@ -336,6 +336,11 @@ GST_START_TEST(the_damage_warning_gives_its_time) {
 }
 GST_END_TEST;
 
+/* The error is asked of kuvdec alone. decodebin drops the errors of an
+ * element it plugs until the thread that plugged it takes the element off
+ * its filter, after handing it the stream: on a busy machine a whole short
+ * file is played, and its error dropped, before that thread runs again.
+ * Through decodebin the same whole blocks play. */
 GST_START_TEST(a_file_cut_short_plays_its_whole_blocks_then_says_so) {
   Sound sound = test_sound();
   GBytes* bytes = file_bytes(sound.kuv);
@@ -343,7 +348,7 @@ GST_START_TEST(a_file_cut_short_plays_its_whole_blocks_then_says_so) {
   const guint8* data = g_bytes_get_data(bytes, &size);
   gchar* cut = write_temporary("cut.kuv", data, size * 6 / 10);
 
-  GstElement* pipeline = decoding_pipeline(cut, "decodebin");
+  GstElement* pipeline = decoding_pipeline(cut, "kuvdec");
   const guint64 played = pull_all(pipeline, &sound, G_MAXUINT64);
   guint warnings;
   GstMessage* end = run_to_end(pipeline, &warnings);
@@ -356,6 +361,10 @@ GST_START_TEST(a_file_cut_short_plays_its_whole_blocks_then_says_so) {
   stop(pipeline);
   const guint64 frames = sound.count / 2;
   fail_unless(played > frames / 3 && played < frames, "played %" G_GUINT64_FORMAT, played);
+
+  GstElement* player = decoding_pipeline(cut, "decodebin");
+  fail_unless_equals_uint64(pull_all(player, &sound, G_MAXUINT64), played);
+  stop(player);
 
   g_unlink(cut);
   g_free(cut);

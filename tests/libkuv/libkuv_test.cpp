@@ -502,18 +502,18 @@ TEST(LibKuvTest, AChannelMaskIsWrittenAsTheToolTakesItFromAnExtensibleWav) {
     std::uint32_t mask;
     bool kept;
   } cases[] = {
-      {6, 0x3F, true},   {6, 0x60F, true}, {4, 0x3, true},   {2, 0x0, true},
-      {2, 0x3, false},   {1, 0x4, false},  {1, 0x100, true}, {3, 0x80000007, true},
+      {6, 0x3F, true}, {6, 0x60F, true}, {4, 0x3, true},   {2, 0x0, true},
+      {2, 0x3, false}, {1, 0x4, false},  {1, 0x100, true}, {3, 0x80000007, true},
   };
   test::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + " ch, mask " + std::to_string(c.mask));
     const Samples sound = MakeSound(c.channels, 5000, 16);
     const std::string wav = dir.Write(
-        "in.wav", test::RiffWave(test::Cat(
-                      {test::ExtensibleFmtChunk(static_cast<std::int16_t>(c.channels), 44100, 16,
-                                                16, c.mask),
-                       test::RiffChunk("data", PcmOf(sound, 16))})));
+        "in.wav",
+        test::RiffWave(test::Cat(
+            {test::ExtensibleFmtChunk(static_cast<std::int16_t>(c.channels), 44100, 16, 16, c.mask),
+             test::RiffChunk("data", PcmOf(sound, 16))})));
     const std::string byTool = dir.Path("tool.kuv");
     std::filesystem::remove(byTool);
     ASSERT_EQ(test::Convert(wav, byTool).err, kNoErr);

@@ -11,6 +11,7 @@
 #include <kuv.h>
 
 #include "kuv_elements.h"
+#include "kuv_tags.h"
 
 GST_DEBUG_CATEGORY_STATIC(kuv_dec_debug);
 #define GST_CAT_DEFAULT kuv_dec_debug
@@ -139,6 +140,21 @@ static void remove_src_pad(KuvDec* self) {
   self->srcpad = NULL;
 }
 
+/* The sound's format, with its channels where the file's channel mask puts
+ * them. Without a mask, one or two channels are where they usually are,
+ * and more are placed nowhere in particular, as WAV has it; so are those of
+ * a mask GStreamer cannot follow. */
+static void set_audio_info(KuvDec* self, const kuv_stream_info* info) {
+  GstAudioChannelPosition positions[64];
+  guint32 mask;
+  const gboolean named = kuv_decoder_channel_mask(self->decoder, &mask);
+  const gboolean placed = named && kuv_speakers_to_positions(mask, info->channels, positions);
+  gst_audio_info_set_format(
+      &self->audio, info->bits_per_sample <= 8 ? GST_AUDIO_FORMAT_U8 : GST_AUDIO_FORMAT_S16LE,
+      self->rate, info->channels, placed ? positions : NULL);
+  if (!placed && (named || info->channels > 2)) self->audio.flags |= GST_AUDIO_FLAG_UNPOSITIONED;
+}
+
 /* Opens the file and learns its shape. This is done as the element
  * starts, so a file that cannot be played fails the start itself: a player
  * trying elements in turn (decodebin) then knows this one did not take. */
@@ -177,11 +193,7 @@ static gboolean open_file(KuvDec* self) {
   GST_OBJECT_UNLOCK(self);
   self->next_frame = 0;
   self->damaged_blocks_seen = 0;
-  /* KUV says nothing of where its channels belong. */
-  gst_audio_info_set_format(
-      &self->audio, info.bits_per_sample <= 8 ? GST_AUDIO_FORMAT_U8 : GST_AUDIO_FORMAT_S16LE,
-      self->rate, info.channels, NULL);
-  if (info.channels > 2) self->audio.flags |= GST_AUDIO_FLAG_UNPOSITIONED;
+  set_audio_info(self, &info);
   return TRUE;
 }
 
@@ -191,6 +203,16 @@ static void start_stream(KuvDec* self) {
   GstTagList* tags =
       gst_tag_list_new(GST_TAG_AUDIO_CODEC, "KUV", GST_TAG_CONTAINER_FORMAT, "KUV", NULL);
   gst_pad_push_event(self->srcpad, gst_event_new_tag(tags));
+  /* The file's own tags are of the whole file, as a container's are. */
+  const kuv_tag* file_tags;
+  const size_t count = kuv_decoder_tags(self->decoder, &file_tags);
+  GstTagList* global = kuv_tags_to_tag_list(file_tags, count);
+  if (gst_tag_list_is_empty(global)) {
+    gst_tag_list_unref(global);
+  } else {
+    gst_tag_list_set_scope(global, GST_TAG_SCOPE_GLOBAL);
+    gst_pad_push_event(self->srcpad, gst_event_new_tag(global));
+  }
   self->segment_pending = TRUE;
 }
 

@@ -1,4 +1,5 @@
-/* kuvenc: raw audio in, a KUV file out.
+/* kuvenc: raw audio in, a KUV file out, with the stream's tags and the
+ * speakers of its channels in the header.
  *
  * libkuv writes the file through callbacks: its bytes are pushed downstream
  * as they come, and its seeks become byte segments, the way a sink such as
@@ -11,6 +12,7 @@
 #include <kuv.h>
 
 #include "kuv_elements.h"
+#include "kuv_tags.h"
 
 GST_DEBUG_CATEGORY_STATIC(kuv_enc_debug);
 #define GST_CAT_DEFAULT kuv_enc_debug
@@ -39,9 +41,14 @@ struct _KuvEnc {
   GstFlowReturn push_flow;
   gint16* samples; /* 8-bit input widened for libkuv */
   gsize samples_size;
+  /* The stream's tags, written with the first sound: the header's tags go
+   * before the blocks. */
+  GstTagList* tags;
+  gboolean header_written;
 };
 
-G_DEFINE_TYPE(KuvEnc, kuv_enc, GST_TYPE_ELEMENT)
+G_DEFINE_TYPE_WITH_CODE(KuvEnc, kuv_enc, GST_TYPE_ELEMENT,
+                        G_IMPLEMENT_INTERFACE(GST_TYPE_TAG_SETTER, NULL))
 
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
@@ -161,12 +168,45 @@ static gboolean start_file(KuvEnc* self, GstCaps* input) {
     return FALSE;
   }
   self->audio = audio;
+  self->header_written = FALSE;
+  guint32 mask;
+  if (kuv_speakers_to_mask(&audio, &mask)) kuv_encoder_set_channel_mask(self->encoder, mask);
   return TRUE;
+}
+
+/* The stream's tags and the application's (GstTagSetter), merged as it
+ * asks, go into the header; a tag KUV cannot hold is said and left out. */
+static void write_tags(KuvEnc* self) {
+  if (self->header_written) return;
+  self->header_written = TRUE;
+  GstTagSetter* setter = GST_TAG_SETTER(self);
+  GstTagList* tags = gst_tag_list_merge(gst_tag_setter_get_tag_list(setter), self->tags,
+                                        gst_tag_setter_get_tag_merge_mode(setter));
+  if (!tags) return;
+  const int error = kuv_tags_to_encoder(tags, self->encoder);
+  if (error != KUV_OK)
+    GST_ELEMENT_WARNING(self, STREAM, ENCODE,
+                        ("A tag was left out of the KUV file: %s", kuv_strerror(error)),
+                        ("kuv_encoder_add_tag: %d", error));
+  gst_tag_list_unref(tags);
+}
+
+static void add_stream_tags(KuvEnc* self, GstEvent* event) {
+  GstTagList* tags;
+  gst_event_parse_tag(event, &tags);
+  if (self->header_written) {
+    GST_DEBUG_OBJECT(self, "tags after the sound has started are not written: %" GST_PTR_FORMAT,
+                     tags);
+    return;
+  }
+  if (!self->tags) self->tags = gst_tag_list_new_empty();
+  gst_tag_list_insert(self->tags, tags, GST_TAG_MERGE_REPLACE);
 }
 
 /* Writes the last block, the block table and the header again. */
 static gboolean finish_file(KuvEnc* self) {
   if (!self->encoder) return TRUE;
+  write_tags(self);
   const int error = kuv_encoder_close(self->encoder);
   self->encoder = NULL;
   if (error == KUV_OK || self->push_flow == GST_FLOW_FLUSHING) return error == KUV_OK;
@@ -200,6 +240,7 @@ static GstFlowReturn kuv_enc_chain(GstPad* pad, GstObject* parent, GstBuffer* bu
     GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, (NULL), ("no sound format before the sound"));
     return GST_FLOW_NOT_NEGOTIATED;
   }
+  write_tags(self);
   GstMapInfo map;
   gst_buffer_map(buffer, &map, GST_MAP_READ);
   const gint channels = GST_AUDIO_INFO_CHANNELS(&self->audio);
@@ -226,6 +267,11 @@ static gboolean kuv_enc_sink_event(GstPad* pad, GstObject* parent, GstEvent* eve
       gst_event_unref(event);
       return started;
     }
+    case GST_EVENT_TAG:
+      /* Into the file; downstream is a byte stream. */
+      add_stream_tags(self, event);
+      gst_event_unref(event);
+      return TRUE;
     case GST_EVENT_SEGMENT:
       /* Downstream gets byte segments, from start_file and libkuv's seeks. */
       gst_event_unref(event);
@@ -250,6 +296,7 @@ static GstStateChangeReturn kuv_enc_change_state(GstElement* element, GstStateCh
      * short. The pads are inactive now, so nothing more reaches it. */
     if (self->encoder) kuv_encoder_close(self->encoder);
     self->encoder = NULL;
+    g_clear_pointer(&self->tags, gst_tag_list_unref);
   }
   return result;
 }
@@ -298,6 +345,7 @@ static void kuv_enc_finalize(GObject* object) {
   KuvEnc* self = KUV_ENC(object);
   if (self->encoder) kuv_encoder_close(self->encoder);
   g_free(self->samples);
+  g_clear_pointer(&self->tags, gst_tag_list_unref);
   G_OBJECT_CLASS(kuv_enc_parent_class)->finalize(object);
 }
 

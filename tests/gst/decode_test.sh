@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every KUV of make_sounds.sh, decoded by GStreamer as any player would
 # (decodebin finds the plugin by the file's header), gives exactly the
-# samples of the kuv tool's WAV; gst-discoverer-1.0 reports its duration
-# and shape. Run through with_gst.sh.
+# samples of the kuv tool's WAV; gst-discoverer-1.0 reports its duration,
+# its shape and the tags it reports for that WAV. Run through with_gst.sh.
 #
 #   decode_test.sh SOUNDS_DIR
 set -euo pipefail
@@ -16,6 +16,12 @@ if [ "${#kuvs[@]}" -lt 10 ]; then
   exit 1
 fi
 failed=0
+tag_lines=0
+not_said() {
+  echo "decode_test: $name: gst-discoverer-1.0 does not say \"$1\":" >&2
+  cat "$T/discovered.txt" >&2
+  failed=1
+}
 for kuv in "${kuvs[@]}"; do
   name=$(basename "$kuv" .kuv)
   # audioconvert dithers by default when it widens 8-bit sound.
@@ -42,14 +48,25 @@ for kuv in "${kuvs[@]}"; do
   ns=$((frames * 1000000000 / rate))
   duration=$(printf '%d:%02d:%02d.%09d' $((ns / 3600000000000)) $((ns / 60000000000 % 60)) \
     $((ns / 1000000000 % 60)) $((ns % 1000000000)))
-  gst_tool gst-discoverer-1.0 "$kuv" >"$T/discovered.txt" 2>&1 || true
+  gst_tool gst-discoverer-1.0 -v "$kuv" >"$T/discovered.txt" 2>&1 || true
   for expected in "Duration: $duration" "Seekable: yes" "audio/x-kuv" "Sample rate: $rate" \
       "Channels: $channels" "Depth: $bits"; do
-    if ! grep -qF "$expected" "$T/discovered.txt"; then
-      echo "decode_test: $name: gst-discoverer-1.0 does not say \"$expected\":" >&2
-      cat "$T/discovered.txt" >&2
-      failed=1
-    fi
+    grep -qF -- "$expected" "$T/discovered.txt" || not_said "$expected"
   done
+  # The file's tags: the whole file's tags the discoverer gives for the WAV
+  # (wavparse reads LIST/INFO), but those of the WAV format itself.
+  gst_tool gst-discoverer-1.0 -v "$sounds/$name.wav" 2>/dev/null |
+    sed -n '/^  Tags:/,/^  [^ ]/{/^      /p}' |
+    grep -vE '^ *(container format|audio codec|bitrate|minimum bitrate|maximum bitrate):' \
+      >"$T/wav_tags.txt" || true
+  while IFS= read -r tag; do
+    grep -qxF -- "$tag" "$T/discovered.txt" || not_said "$tag"
+    tag_lines=$((tag_lines + 1))
+  done <"$T/wav_tags.txt"
 done
+# The corpus has tagged sound: a check that found no tag checked nothing.
+if [ "$tag_lines" -eq 0 ]; then
+  echo "decode_test: the discoverer gave no tags for any of the tool's WAVs" >&2
+  failed=1
+fi
 exit $failed

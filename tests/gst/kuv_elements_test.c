@@ -1,6 +1,7 @@
 /* The plugin's elements in pipelines, with GStreamer's check library:
- * exact seeks, playbin to the end, damage, files cut short, hostile files
- * and an encoder that cannot finish its header.
+ * exact seeks, playbin to the end, damage, files cut short, hostile files,
+ * an encoder that cannot finish its header, and tags and speakers through
+ * the encoder and back.
  *
  * KUV_GST_SOUNDS names the folder tests/gst/make_sounds.sh made: NAME.kuv
  * and the kuv tool's samples of it, NAME.s16. Run through with_gst.sh. */
@@ -11,6 +12,7 @@
 #include <gst/audio/audio.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/check/gstcheck.h>
+#include <gst/gsttagsetter.h>
 
 /* ---- The sounds -------------------------------------------------------------- */
 
@@ -456,6 +458,113 @@ GST_START_TEST(the_encoder_says_it_needs_an_output_it_can_seek_in) {
 }
 GST_END_TEST;
 
+/* `audiotestsrc ! CAPS ! kuvenc ! filesink` to the end, with `tags` given
+ * through kuvenc's GstTagSetter; returns the file's path. */
+static gchar* encode_test_sound(const gchar* caps, const GstTagList* tags) {
+  gchar* path = g_build_filename(g_get_tmp_dir(), "encoded.kuv", NULL);
+  gchar* description = g_strdup_printf(
+      "audiotestsrc num-buffers=4 samplesperbuffer=1000 ! %s ! kuvenc name=enc ! "
+      "filesink location=\"%s\"",
+      caps, path);
+  GstElement* pipeline = gst_parse_launch(description, NULL);
+  fail_unless(pipeline != NULL, "%s", description);
+  GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "enc");
+  if (tags) gst_tag_setter_merge_tags(GST_TAG_SETTER(encoder), tags, GST_TAG_MERGE_REPLACE);
+  gst_object_unref(encoder);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  guint warnings;
+  GstMessage* end = run_to_end(pipeline, &warnings);
+  fail_on_error(end, description);
+  fail_unless_equals_int(warnings, 0);
+  gst_message_unref(end);
+  stop(pipeline);
+  g_free(description);
+  return path;
+}
+
+/* A file through kuvdec up to its first sound: the caps of that sound, and
+ * every tag on the bus by then (the sink posts those it is given). */
+static GstCaps* decoded_caps_and_tags(const gchar* path, GstTagList** tags) {
+  GstElement* pipeline = decoding_pipeline(path, "kuvdec");
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  GstSample* sample = gst_app_sink_pull_preroll(app_sink(pipeline));
+  fail_unless(sample != NULL, "%s: no preroll", path);
+  GstCaps* caps = gst_caps_ref(gst_sample_get_caps(sample));
+  gst_sample_unref(sample);
+  *tags = gst_tag_list_new_empty();
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message;
+  while ((message = gst_bus_pop_filtered(bus, GST_MESSAGE_TAG)) != NULL) {
+    GstTagList* some;
+    gst_message_parse_tag(message, &some);
+    gst_tag_list_insert(*tags, some, GST_TAG_MERGE_APPEND);
+    gst_tag_list_unref(some);
+    gst_message_unref(message);
+  }
+  gst_object_unref(bus);
+  stop(pipeline);
+  return caps;
+}
+
+/* Every tag KUV and GStreamer both have a name for goes into the file and
+ * comes back, the file's own tags as a whole file's. */
+GST_START_TEST(tags_go_through_kuvenc_and_come_back_from_kuvdec) {
+  GstDateTime* date = gst_date_time_new_ymd(2024, 5, 1);
+  GstTagList* wanted =
+      gst_tag_list_new(GST_TAG_TITLE, "Un été", GST_TAG_ARTIST, "Les Quatre", GST_TAG_ALBUM,
+                       "Saisons", GST_TAG_COMMENT, "prise deux", GST_TAG_COPYRIGHT, "(c) 2024",
+                       GST_TAG_GENRE, "Chanson", GST_TAG_DATE_TIME, date, GST_TAG_TRACK_NUMBER, 7,
+                       GST_TAG_ENCODER, "vezazi", GST_TAG_KEYWORDS, "été; pluie", NULL);
+  gst_tag_list_add(wanted, GST_TAG_MERGE_APPEND, GST_TAG_ARTIST, "Une Autre", NULL);
+  gst_date_time_unref(date);
+  gchar* path = encode_test_sound("audio/x-raw,format=S16LE,rate=44100,channels=2", wanted);
+  GstTagList* tags;
+  gst_caps_unref(decoded_caps_and_tags(path, &tags));
+  gst_tag_list_remove_tag(tags, GST_TAG_AUDIO_CODEC);
+  gst_tag_list_remove_tag(tags, GST_TAG_CONTAINER_FORMAT);
+  fail_unless(gst_tag_list_is_equal(tags, wanted), "came back as %" GST_PTR_FORMAT, tags);
+  gst_tag_list_unref(tags);
+  g_unlink(path);
+  g_free(path);
+  gst_tag_list_unref(wanted);
+}
+GST_END_TEST;
+
+/* The speakers in the caps go into the file as its channel mask and come
+ * back in kuvdec's caps; those a KUV file cannot say come back unplaced
+ * (channel-mask 0), and plain mono and stereo as they were. */
+GST_START_TEST(channel_positions_go_through_kuvenc_and_come_back_from_kuvdec) {
+  const struct {
+    const gchar* caps;
+    guint64 mask_back; /* G_MAXUINT64: no channel-mask field at all */
+  } cases[] = {
+      {"channels=1", G_MAXUINT64},
+      {"channels=2", 0x3},
+      {"channels=2,channel-mask=(bitmask)0xc00", 0xc00}, /* side left and right */
+      {"channels=4,channel-mask=(bitmask)0x33", 0x33},   /* front and rear pairs */
+      {"channels=6,channel-mask=(bitmask)0x3f", 0x3f},
+      {"channels=6,channel-mask=(bitmask)0x0", 0x0},
+      /* Top front left, right and centre: WAV orders the centre second. */
+      {"channels=3,channel-mask=(bitmask)0x7000", 0x0},
+  };
+  for (guint c = 0; c < G_N_ELEMENTS(cases); ++c) {
+    gchar* caps = g_strdup_printf("audio/x-raw,format=S16LE,rate=44100,%s", cases[c].caps);
+    gchar* path = encode_test_sound(caps, NULL);
+    GstTagList* tags;
+    GstCaps* back = decoded_caps_and_tags(path, &tags);
+    guint64 mask = G_MAXUINT64;
+    gst_structure_get(gst_caps_get_structure(back, 0), "channel-mask", GST_TYPE_BITMASK, &mask,
+                      NULL);
+    fail_unless(mask == cases[c].mask_back, "%s came back as %" GST_PTR_FORMAT, caps, back);
+    gst_caps_unref(back);
+    gst_tag_list_unref(tags);
+    g_unlink(path);
+    g_free(path);
+    g_free(caps);
+  }
+}
+GST_END_TEST;
+
 GST_START_TEST(the_typefinder_knows_kuv_by_its_header_and_its_name) {
   GstTypeFindFactory* factory = NULL;
   GList* factories = gst_type_find_factory_get_list();
@@ -496,6 +605,8 @@ static Suite* kuv_suite(void) {
   tcase_add_test(tests, a_file_cut_short_plays_its_whole_blocks_then_says_so);
   tcase_add_test(tests, hostile_files_end_in_an_error_or_the_end_never_a_crash);
   tcase_add_test(tests, the_encoder_says_it_needs_an_output_it_can_seek_in);
+  tcase_add_test(tests, tags_go_through_kuvenc_and_come_back_from_kuvdec);
+  tcase_add_test(tests, channel_positions_go_through_kuvenc_and_come_back_from_kuvdec);
   tcase_add_test(tests, the_typefinder_knows_kuv_by_its_header_and_its_name);
   suite_add_tcase(suite, tests);
   return suite;

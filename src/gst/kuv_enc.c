@@ -168,7 +168,6 @@ static gboolean start_file(KuvEnc* self, GstCaps* input) {
     return FALSE;
   }
   self->audio = audio;
-  self->header_written = FALSE;
   guint32 mask;
   if (kuv_speakers_to_mask(&audio, &mask)) kuv_encoder_set_channel_mask(self->encoder, mask);
   return TRUE;
@@ -209,6 +208,7 @@ static gboolean finish_file(KuvEnc* self) {
   write_tags(self);
   const int error = kuv_encoder_close(self->encoder);
   self->encoder = NULL;
+  self->header_written = FALSE;
   if (error == KUV_OK || self->push_flow == GST_FLOW_FLUSHING) return error == KUV_OK;
   GST_ELEMENT_ERROR(self, STREAM, ENCODE,
                     ("The KUV file cannot be finished: %s", kuv_strerror(error)),
@@ -297,6 +297,7 @@ static GstStateChangeReturn kuv_enc_change_state(GstElement* element, GstStateCh
     if (self->encoder) kuv_encoder_close(self->encoder);
     self->encoder = NULL;
     g_clear_pointer(&self->tags, gst_tag_list_unref);
+    self->header_written = FALSE;
   }
   return result;
 }

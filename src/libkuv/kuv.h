@@ -137,6 +137,14 @@ typedef struct kuv_tag {
  * decoder is closed) and returns how many there are, 0 when none. */
 size_t kuv_decoder_tags(const kuv_decoder *decoder, const kuv_tag **tags);
 
+/* The speakers the channels feed, as a WAV file's channel mask (bit 0
+ * front left, 1 front right, 2 front centre, 3 low frequency, ...; the
+ * channels in the order of their bits). Returns 1 and sets *mask when the
+ * file names them, 0 (and *mask 0) when it does not: then one channel is
+ * front centre, two are front left and right, and more are placed nowhere
+ * in particular. */
+int kuv_decoder_channel_mask(const kuv_decoder *decoder, uint32_t *mask);
+
 /* Closes the source and frees the decoder; null is allowed. */
 void kuv_decoder_close(kuv_decoder *decoder);
 
@@ -181,6 +189,13 @@ kuv_encoder *kuv_encoder_open_io(const kuv_io *io, void *user,
  * KUV_ERR_TOO_LARGE when the file's tags would no longer fit the 64 KB the
  * format gives them (the tag is then not added). */
 int kuv_encoder_add_tag(kuv_encoder *encoder, const char *id, const char *text);
+
+/* Names the speakers the channels feed (see kuv_decoder_channel_mask),
+ * before the first frame is written; KUV_ERR_ARGUMENT after it. Any mask
+ * is taken, as vezazi takes it from an extensible WAV file, and as there
+ * one channel at front centre or two at front left and right are what a
+ * file without a mask says already, and are not written. */
+int kuv_encoder_set_channel_mask(kuv_encoder *encoder, uint32_t mask);
 
 /* Adds `frames` frames of interleaved samples. For 8-bit sound each value's
  * top byte is kept, the inverse of the decoder's shift. Returns 0 or an

@@ -173,6 +173,12 @@ int kuv_decoder_damage(const kuv_decoder* d, kuv_damage* damage) {
   return KUV_OK;
 }
 
+int kuv_decoder_channel_mask(const kuv_decoder* d, uint32_t* mask) {
+  const bool named = d && d->s.HasChannelMask;
+  if (mask) *mask = named ? d->s.ChannelMask : 0;
+  return named ? 1 : 0;
+}
+
 size_t kuv_decoder_tags(const kuv_decoder* d, const kuv_tag** tags) {
   if (tags) *tags = d && !d->tags.empty() ? d->tags.data() : nullptr;
   return d ? d->tags.size() : 0;

@@ -19,6 +19,7 @@
 #include "sound/aside_file.h"
 #include "sound/dispatch.h"
 #include "sound/file_io.h"
+#include "sound/sound_tags.h"
 #include "sound/stream_geometry.h"
 
 struct kuv_encoder {
@@ -121,6 +122,12 @@ int WriteFrames(kuv_encoder* e, const std::int16_t* interleaved, long frames) {
   return KUV_OK;
 }
 
+// What the header holds is settled by the first frame written.
+int HeaderStillOpen(const kuv_encoder* e) {
+  if (e->firstError != KUV_OK) return e->firstError;
+  return e->s.FramesDone != 0 || e->s.FramesInBuffer != 0 ? KUV_ERR_ARGUMENT : KUV_OK;
+}
+
 // The last block, the table and the final header; then the output is
 // handed to the system and, when named, takes its name.
 int Finish(kuv_encoder* e) {
@@ -178,8 +185,7 @@ int kuv_encoder_add_tag(kuv_encoder* e, const char* id, const char* text) {
   if (!std::all_of(id, id + 4, [](char c) { return c >= 0x20 && c <= 0x7E; })) {
     return KUV_ERR_ARGUMENT;
   }
-  if (e->firstError != KUV_OK) return e->firstError;
-  if (e->s.FramesDone != 0 || e->s.FramesInBuffer != 0) return KUV_ERR_ARGUMENT;
+  if (const int err = HeaderStillOpen(e)) return err;
   return vz::Guarded([&] {
     std::vector<vz::SoundTag> tags = e->s.Tags;
     vz::AddSoundTag(&tags, id, reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
@@ -189,6 +195,14 @@ int kuv_encoder_add_tag(kuv_encoder* e, const char* id, const char* text) {
     e->s.Tags = std::move(tags);
     return KUV_OK;
   });
+}
+
+int kuv_encoder_set_channel_mask(kuv_encoder* e, uint32_t mask) {
+  if (!e) return KUV_ERR_ARGUMENT;
+  if (const int err = HeaderStillOpen(e)) return err;
+  e->s.HasChannelMask = vz::ChannelMaskWorthKeeping(e->s.sd.numChannels, mask);
+  e->s.ChannelMask = e->s.HasChannelMask ? mask : 0;
+  return KUV_OK;
 }
 
 int kuv_encoder_write_s16(kuv_encoder* e, const int16_t* interleaved, long frames) {

@@ -40,8 +40,8 @@ Samples MakeSound(int channels, long frames, int bits) {
   return s;
 }
 
-// The same samples as a WAV file: 8-bit WAV is unsigned.
-Bytes WavOf(const Samples& s, int channels, int bits, int rate) {
+// The same samples as a WAV file's data: 8-bit WAV is unsigned.
+Bytes PcmOf(const Samples& s, int bits) {
   Bytes data;
   for (std::int16_t v : s) {
     if (bits == 8) {
@@ -51,8 +51,12 @@ Bytes WavOf(const Samples& s, int channels, int bits, int rate) {
       data.push_back(static_cast<std::uint8_t>(v >> 8));
     }
   }
+  return data;
+}
+
+Bytes WavOf(const Samples& s, int channels, int bits, int rate) {
   return test::SimpleWav(static_cast<std::int16_t>(channels), rate, static_cast<std::int16_t>(bits),
-                         data);
+                         PcmOf(s, bits));
 }
 
 // What vezazi's reader delivers, as the library's 16-bit values.
@@ -487,6 +491,54 @@ TEST(LibKuvTest, TagsGoInAndComeBack) {
   EXPECT_EQ(tags, nullptr);
   kuv_decoder_close(d);
   EXPECT_EQ(kuv_decoder_tags(nullptr, &tags), 0u);
+}
+
+// A mask set through the library is the mask of an extensible WAV: the
+// tool's bytes, with the mask given back, or no mask where the WAV's says
+// only what a plain WAV says.
+TEST(LibKuvTest, AChannelMaskIsWrittenAsTheToolTakesItFromAnExtensibleWav) {
+  const struct {
+    int channels;
+    std::uint32_t mask;
+    bool kept;
+  } cases[] = {
+      {6, 0x3F, true}, {6, 0x60F, true}, {4, 0x3, true},   {2, 0x0, true},
+      {2, 0x3, false}, {1, 0x4, false},  {1, 0x100, true}, {3, 0x80000007, true},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " ch, mask " + std::to_string(c.mask));
+    const Samples sound = MakeSound(c.channels, 5000, 16);
+    const std::string wav = dir.Write(
+        "in.wav",
+        test::RiffWave(test::Cat(
+            {test::ExtensibleFmtChunk(static_cast<std::int16_t>(c.channels), 44100, 16, 16, c.mask),
+             test::RiffChunk("data", PcmOf(sound, 16))})));
+    const std::string byTool = dir.Path("tool.kuv");
+    std::filesystem::remove(byTool);
+    ASSERT_EQ(test::Convert(wav, byTool).err, kNoErr);
+
+    kuv_encoder_settings settings;
+    kuv_encoder_default_settings(&settings, c.channels, 16, 44100);
+    int err;
+    const std::string byLibrary = dir.Path("library.kuv");
+    kuv_encoder* e = kuv_encoder_open(byLibrary.c_str(), &settings, &err);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(kuv_encoder_set_channel_mask(e, c.mask), KUV_OK);
+    EXPECT_EQ(kuv_encoder_write_s16(e, sound.data(), 5000), KUV_OK);
+    EXPECT_EQ(kuv_encoder_set_channel_mask(e, c.mask), KUV_ERR_ARGUMENT) << "after a frame";
+    ASSERT_EQ(kuv_encoder_close(e), KUV_OK);
+    EXPECT_EQ(test::ReadFileBytes(byLibrary), test::ReadFileBytes(byTool));
+
+    kuv_decoder* d = kuv_decoder_open(byLibrary.c_str(), &err);
+    ASSERT_NE(d, nullptr);
+    std::uint32_t mask = 12345;
+    EXPECT_EQ(kuv_decoder_channel_mask(d, &mask), c.kept ? 1 : 0);
+    EXPECT_EQ(mask, c.kept ? c.mask : 0u);
+    kuv_decoder_close(d);
+  }
+  EXPECT_EQ(kuv_encoder_set_channel_mask(nullptr, 0x3), KUV_ERR_ARGUMENT);
+  EXPECT_EQ(kuv_decoder_channel_mask(nullptr, nullptr), 0);
 }
 
 TEST(LibKuvTest, EveryFailureIsACodeWithWords) {

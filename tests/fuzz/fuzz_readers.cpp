@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/kuv_format.h"
+#include "platform/helper_thread.h"
 #include "sound/dispatch.h"
 
 namespace {
@@ -32,11 +34,19 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
+// One helper for every input, as a long conversion keeps one for all its
+// blocks: starting a thread for each input would be most of the time.
+const std::shared_ptr<vz::HelperThread>& SharedHelper() {
+  static const std::shared_ptr<vz::HelperThread> helper = vz::HelperThread::TryStart();
+  return helper;
+}
+
 Seen ReadAll(const std::string& path, int threads) {
   Seen seen;
   vz::SoundInfo s;
   s.FilePath = path;
   s.Coder.threads = threads;
+  if (threads >= 2) s.CoderHelper = SharedHelper();
   if (vz::ReadHeader(&s) != 0) return seen;
   while (s.FramesRemaining != 0) {
     const vz::OSErr err = vz::ReadBlock(&s);

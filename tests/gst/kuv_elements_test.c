@@ -385,6 +385,29 @@ static guint32 next_random(guint32* state) {
   return *state;
 }
 
+/* A hostile file, through the decoder directly and as a player finds it
+ * (the typefinder): an error or the end, never a crash or a hang. */
+static void play_hostile(const gchar* path) {
+  const gchar* ways[] = {"kuvdec", "decodebin"};
+  for (guint w = 0; w < G_N_ELEMENTS(ways); ++w) {
+    GstElement* pipeline = decoding_pipeline(path, ways[w]);
+    /* An error may end the stream before any sound: the sink is not
+     * waited on, only the bus; so it must not hold the end of the stream
+     * back until its one kept buffer is taken. (Through decodebin the
+     * error itself may be lost, if it comes while decodebin is still
+     * trying the element: then the end of the stream is all there is.) */
+    g_object_set(app_sink(pipeline), "drop", TRUE, "max-buffers", 1, "wait-on-eos", FALSE, NULL);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    guint warnings;
+    GstMessage* end = run_to_end(pipeline, &warnings);
+    fail_unless(
+        GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR,
+        "%s through %s", path, ways[w]);
+    gst_message_unref(end);
+    stop(pipeline);
+  }
+}
+
 GST_START_TEST(hostile_files_end_in_an_error_or_the_end_never_a_crash) {
   Sound sound = test_sound();
   GBytes* bytes = file_bytes(sound.kuv);
@@ -412,27 +435,29 @@ GST_START_TEST(hostile_files_end_in_an_error_or_the_end_never_a_crash) {
       for (gsize i = 12; i < size; i += 97) file->data[i] ^= (guint8)(next_random(&state) | 1);
     }
     gchar* path = write_temporary("hostile.kuv", file->data, file->len);
-    /* The decoder directly, and as a player finds it (the typefinder). */
-    const gchar* ways[] = {"kuvdec", "decodebin"};
-    for (guint w = 0; w < G_N_ELEMENTS(ways); ++w) {
-      GstElement* pipeline = decoding_pipeline(path, ways[w]);
-      /* An error may end the stream before any sound: the sink is not
-       * waited on, only the bus. */
-      g_object_set(app_sink(pipeline), "drop", TRUE, "max-buffers", 1, NULL);
-      gst_element_set_state(pipeline, GST_STATE_PLAYING);
-      guint warnings;
-      GstMessage* end = run_to_end(pipeline, &warnings);
-      fail_unless(GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS ||
-                  GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR);
-      gst_message_unref(end);
-      stop(pipeline);
-    }
+    play_hostile(path);
     g_unlink(path);
     g_free(path);
     g_byte_array_unref(file);
   }
   g_bytes_unref(bytes);
   free_sound(&sound);
+
+  /* And the files the reader fuzzer found. */
+  const gchar* folder = g_getenv("KUV_GST_HOSTILE");
+  fail_unless(folder != NULL, "KUV_GST_HOSTILE is not set");
+  GDir* dir = g_dir_open(folder, 0, NULL);
+  fail_unless(dir != NULL, "no folder %s", folder);
+  guint found = 0;
+  for (const gchar* name; (name = g_dir_read_name(dir)) != NULL;) {
+    if (!g_str_has_suffix(name, ".kuv")) continue;
+    gchar* path = g_build_filename(folder, name, NULL);
+    play_hostile(path);
+    g_free(path);
+    ++found;
+  }
+  g_dir_close(dir);
+  fail_unless(found > 0, "no hostile files in %s", folder);
 }
 GST_END_TEST;
 

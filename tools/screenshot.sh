@@ -11,7 +11,7 @@ if [ -z "${VEZAZI_SCREENSHOT_DISPLAY:-}" ]; then
   "$root/tools/ensure_packages.sh" imagemagick xvfb xauth xdotool x11-utils sox
   "$root/tools/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   mkdir -p "$out"
-  exec env VEZAZI_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
+  exec env VEZAZI_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$out"
 fi
 
 # A fixed folder, so the paths in the pictures read the same every time.

@@ -270,15 +270,22 @@ static Sound test_sound(void) {
   return sound;
 }
 
-GST_START_TEST(a_damaged_block_is_muted_with_a_warning_and_the_sound_plays_on) {
-  Sound sound = test_sound();
-  GBytes* bytes = file_bytes(sound.kuv);
+/* A copy of the sound's file with one byte changed well inside the
+ * blocks (35 % of the way, before the table at the end). */
+static gchar* write_damaged_copy(const Sound* sound) {
+  GBytes* bytes = file_bytes(sound->kuv);
   gsize size;
   guint8* data = g_memdup2(g_bytes_get_data(bytes, &size), g_bytes_get_size(bytes));
-  /* A byte well inside the blocks, before the table at the end. */
-  const gsize at = 54 + (size - 54) * 35 / 100;
-  data[at] ^= 0x10;
+  data[54 + (size - 54) * 35 / 100] ^= 0x10;
   gchar* damaged = write_temporary("damaged.kuv", data, size);
+  g_free(data);
+  g_bytes_unref(bytes);
+  return damaged;
+}
+
+GST_START_TEST(a_damaged_block_is_muted_with_a_warning_and_the_sound_plays_on) {
+  Sound sound = test_sound();
+  gchar* damaged = write_damaged_copy(&sound);
 
   GstElement* pipeline = decoding_pipeline(damaged, "decodebin");
   const guint64 played = pull_all(pipeline, &sound, 0);
@@ -297,8 +304,6 @@ GST_START_TEST(a_damaged_block_is_muted_with_a_warning_and_the_sound_plays_on) {
 
   g_unlink(damaged);
   g_free(damaged);
-  g_free(data);
-  g_bytes_unref(bytes);
   free_sound(&sound);
 }
 GST_END_TEST;
@@ -306,11 +311,7 @@ GST_END_TEST;
 /* The warning says where the damage is. */
 GST_START_TEST(the_damage_warning_gives_its_time) {
   Sound sound = test_sound();
-  GBytes* bytes = file_bytes(sound.kuv);
-  gsize size;
-  guint8* data = g_memdup2(g_bytes_get_data(bytes, &size), g_bytes_get_size(bytes));
-  data[54 + (size - 54) * 35 / 100] ^= 0x10;
-  gchar* damaged = write_temporary("damaged.kuv", data, size);
+  gchar* damaged = write_damaged_copy(&sound);
   GstElement* pipeline = decoding_pipeline(damaged, "kuvdec");
   pull_all(pipeline, &sound, 0);
   GstBus* bus = gst_element_get_bus(pipeline);
@@ -332,8 +333,6 @@ GST_START_TEST(the_damage_warning_gives_its_time) {
   stop(pipeline);
   g_unlink(damaged);
   g_free(damaged);
-  g_free(data);
-  g_bytes_unref(bytes);
   free_sound(&sound);
 }
 GST_END_TEST;

@@ -513,6 +513,38 @@ TEST(ConversionTest, ABlockCodedLaterIsReportedWithItsOwnTime) {
   EXPECT_EQ(test::ReadFileBytes(dir.Path("out1.kuv")), test::ReadFileBytes(dir.Path("out2.kuv")));
 }
 
+// Stopped part way while the writer holds blocks it has not coded yet, the
+// output still holds every block given to it, as its header says.
+TEST(ConversionTest, AnAbortedOutputHoldsEveryBlockItWasGiven) {
+  struct StopAfterFive : ConversionObserver {
+    std::atomic<int>* cancel;
+    int blocks = 0;
+    void BlockWritten(const SoundInfo&, const SoundInfo&) override {
+      if (++blocks == 5) cancel->store(1);
+    }
+  };
+  test::TempDir dir;
+  const Bytes samples = test::Tones16(16000, 2);
+  const std::string in = dir.Write("in.wav", test::SimpleWav(2, 8000, 16, samples));
+  std::atomic<int> cancel{0};
+  StopAfterFive observer;
+  observer.cancel = &cancel;
+  ConversionRequest request;
+  request.input = in;
+  request.output = dir.Path("out.kuv").string();
+  request.threads = 2;
+  request.cancel = &cancel;
+  const auto result = ConvertFile(request, &observer);
+  EXPECT_TRUE(result.aborted);
+  EXPECT_EQ(result.frames, 5 * 800);
+  ASSERT_TRUE(fs::exists(dir.Path("out.kuv")));
+  const auto back = test::ReadStream(dir.Path("out.kuv"));
+  EXPECT_EQ(back.blockErr, 0);
+  EXPECT_EQ(back.info.DamagedBlocks, 0);
+  ASSERT_EQ(back.samples.size(), 5u * 800 * 4);
+  EXPECT_TRUE(std::equal(back.samples.begin(), back.samples.end(), samples.begin()));
+}
+
 TEST(ConversionTest, ADamagedInputIsWrittenWholeAndFailsWithTheTimeOfTheDamage) {
   test::TempDir dir;
   const Bytes tones = test::Tones16(2000, 1);

@@ -183,5 +183,35 @@ TEST(HelperThreadTest, AHelperThatCostsMoreThanItSavesIsRestedAndThenTriedAgain)
   EXPECT_EQ(helper->TasksHelped(), HelperThread::kPostsPerVerdict + 1);
 }
 
+// Time the owner spends inside a post waiting on a chain for a task the
+// helper holds is waiting, not work: here the helper keeps its first task
+// of each post for 30 ms, and the owner, once it has seen the helper start,
+// soon needs that task's successor. Such posts rest the helper.
+TEST(HelperThreadTest, WaitingOnAChainCountsAgainstTheHelper) {
+  const auto helper = HelperThread::TryStart();
+  ASSERT_NE(helper, nullptr);
+  const std::thread::id owner = std::this_thread::get_id();
+  for (int post = 0; post < HelperThread::kPostsPerVerdict; ++post) {
+    std::atomic<bool> ownerStarted{false}, helperStarted{false}, helperInside{false};
+    helper->ShareChains(4, 2, [&](int) {
+      if (std::this_thread::get_id() == owner) {
+        if (!ownerStarted.exchange(true)) helperInside.wait(false);
+      } else if (!helperStarted.exchange(true)) {
+        helperInside.store(true);
+        helperInside.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+    });
+  }
+  // Resting: the next post's tasks all run on the owner.
+  const std::int64_t helped = helper->TasksHelped();
+  std::atomic<int> onOwner{0};
+  helper->ShareChains(4, 2, [&](int) {
+    if (std::this_thread::get_id() == owner) onOwner.fetch_add(1);
+  });
+  EXPECT_EQ(onOwner.load(), 4);
+  EXPECT_EQ(helper->TasksHelped(), helped);
+}
+
 }  // namespace
 }  // namespace vz
